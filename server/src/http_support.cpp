@@ -3,11 +3,13 @@
 #include "answer_compression.h"
 #include "backups.h"
 #include "cores.h"
-#include "guarded_http.h"
 #include "gzip_stream.h"
 #include "permissions.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -281,9 +283,9 @@ bool isLoopback(const std::string &address)
            || address.rfind("::ffff:127.", 0) == 0;
 }
 
-bool acceptsGzip(const httplib::Request &req)
+bool acceptsGzip(const Request &req)
 {
-    const std::string accepted = req.get_header_value("Accept-Encoding");
+    const std::string accepted = req.field("Accept-Encoding");
     return accepted.find("gzip") != std::string::npos;
 }
 
@@ -299,7 +301,7 @@ GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole, bool ke
     facts.whole = whole;
     facts.kept = kept;
     facts.peerTakesGzip = acceptsGzip(ctx.req);
-    facts.peerOnThisMachine = !ctx.state.config.compressLoopback && isLoopback(ctx.req.remote_addr);
+    facts.peerOnThisMachine = !ctx.state.config.compressLoopback && isLoopback(ctx.req.remoteAddress);
     // Asked only when it matters: a short answer needs no count.
     if (facts.peerTakesGzip && !facts.peerOnThisMachine && bytes >= std::min(kGzipFrom, kKeptGzipFrom))
         facts.spareCores = spareCores(ctx.state);
@@ -346,10 +348,10 @@ bool Context::notModified(std::initializer_list<std::string_view> tables)
         tag += mark;
     }
     tag += '"';
-    res.set_header("ETag", tag);
+    res.setField("ETag", tag);
     // Each answer is asked for again, never taken from a cache unasked.
-    res.set_header("Cache-Control", "no-cache");
-    if (!req.has_header("If-None-Match") || !namesTag(req.get_header_value("If-None-Match"), tag)) return false;
+    res.setField("Cache-Control", "no-cache");
+    if (!req.hasField("If-None-Match") || !namesTag(req.field("If-None-Match"), tag)) return false;
     res.status = 304;
     return true;
 }
@@ -364,12 +366,10 @@ void Context::jsonText(int status, std::string body)
     res.status = status;
     if (const GzipChoice gzip = chooseGzip(*this, body.size(), true); gzip.gzip) {
         body = gzipAnswer(body, gzip.threads);
-        res.set_header("Content-Encoding", "gzip");
+        res.setField("Content-Encoding", "gzip");
     }
-    // With its charset named the library leaves the answer as it is: it would otherwise answer
-    // the desktop client's "br" with Brotli at its slowest setting, many times slower than
-    // the wire.
-    res.set_content(std::move(body), "application/json; charset=utf-8");
+    res.body = std::move(body);
+    res.contentType = "application/json; charset=utf-8";
 }
 
 // An array being written: its elements gather in `pending` until a piece is full.
@@ -381,7 +381,6 @@ struct PendingArray
     std::string pending = "[";
     bool any = false;
     bool closed = false;
-    bool sent = false; // a piece has gone out in the answer's own chunked framing
 
     // Writes elements until `pending` holds at least `size` bytes or the array is closed.
     void fill(std::size_t size)
@@ -402,23 +401,6 @@ struct PendingArray
         }
     }
 };
-
-namespace {
-// Whether a streamed answer goes without chunks, its end the connection's: HTTP/1.0 has none.
-bool unframed(const httplib::Request &req)
-{
-    return req.version == "HTTP/1.0";
-}
-
-bool framesOwnChunks()
-{
-    static const bool own = [] {
-        const char *setting = std::getenv("PUBLISHING_SERVER_OWN_CHUNKS");
-        return !setting || std::string_view(setting) != "0";
-    }();
-    return own;
-}
-} // namespace
 
 void Context::jsonArray(ElementWriter next)
 {
@@ -466,17 +448,14 @@ void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
     const GzipChoice choice = chooseGzip(*this, plainSize, true, true);
     const bool gzip = choice.gzip;
     const std::string &body = gzip ? answer->gzipped(choice.threads) : answer->plain();
-    if (gzip) res.set_header("Content-Encoding", "gzip");
-    // Written from the kept bytes, without a copy: what a slow client has not taken waits in
-    // the waiting room as a reference to them (a copy of the journal's 90 MB took longer than
-    // reading the list afresh).
-    GuardedHttpServer::answerShared(answer, body.data(), body.size());
+    if (gzip) res.setField("Content-Encoding", "gzip");
+    // Written from the kept bytes, without a copy: what a slow client has not taken waits as a
+    // reference to them (a copy of the journal's 90 MB took longer than reading the list
+    // afresh).
     res.status = 200;
-    res.set_content_provider(body.size(), "application/json; charset=utf-8",
-                             [answer = std::move(answer), data = body.data()](std::size_t offset, std::size_t length,
-                                                                              httplib::DataSink &sink) {
-                                 return sink.write(data + offset, length);
-                             });
+    res.contentType = "application/json; charset=utf-8";
+    res.shared = body;
+    res.sharedOwner = std::move(answer);
 }
 
 void Context::sendArray(std::shared_ptr<PendingArray> array)
@@ -514,8 +493,9 @@ void Context::sendArray(std::shared_ptr<PendingArray> array)
     if (lease_) array->lease.emplace(std::move(*lease_));
     lease_.reset();
     res.status = 200;
-    res.set_header("Content-Encoding", "gzip");
-    auto provider = [g](std::size_t, httplib::DataSink &sink) {
+    res.setField("Content-Encoding", "gzip");
+    res.contentType = "application/json; charset=utf-8";
+    res.pieces = [g](std::string &piece, bool &ended) {
         try {
             if (!g->array->closed) {
                 // One more piece read per call, then whatever is compressed goes out.
@@ -534,25 +514,12 @@ void Context::sendArray(std::shared_ptr<PendingArray> array)
             std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
             return false;
         }
-        if (!g->out.empty()) {
-            if (!sink.write(g->out.data(), g->out.size())) return false;
-            g->out.clear();
-        }
-        if (g->ended) {
-            sink.done();
-            GuardedHttpServer::releaseMemoryAfterAnswer();
-        }
+        piece.swap(g->out);
+        g->out.clear();
+        ended = g->ended;
         return true;
     };
-    if (unframed(req)) return sendUnframed(std::move(provider));
-    res.set_chunked_content_provider("application/json; charset=utf-8", std::move(provider));
-}
-
-void Context::sendUnframed(std::function<bool(std::size_t, httplib::DataSink &)> provider)
-{
-    // HTTP/1.0 knows no chunks: the answer ends where the connection does.
-    GuardedHttpServer::closeAfterAnswer();
-    res.set_content_provider("application/json; charset=utf-8", std::move(provider));
+    res.trimAfter = true;
 }
 
 void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece)
@@ -560,14 +527,8 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
     if (lease_) array->lease.emplace(std::move(*lease_));
     lease_.reset();
     res.status = 200;
-    // Framed here rather than by the library, which copies every piece twice into fresh
-    // strings to put its size line and end around it: on a full load those copies and their
-    // pages were nearly a fifth of the server's time. The size line goes out on its own, the
-    // piece from where it was written. This leans on the library sending an answer without a
-    // length as it is written (PUBLISHING_SERVER_OWN_CHUNKS=0 leaves the framing to it).
-    const bool plain = unframed(req);
-    const bool frame = !plain && framesOwnChunks();
-    auto provider = [array, piece, frame](std::size_t, httplib::DataSink &sink) {
+    res.contentType = "application/json; charset=utf-8";
+    res.pieces = [array, piece](std::string &out, bool &ended) {
         try {
             BusyCore busy;
             if (array->pending.empty()) array->fill(piece);
@@ -577,34 +538,14 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
             std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
             return false;
         }
-        // The end of the piece before goes with the size line of the next.
-        char line[32];
-        if (!array->pending.empty()) {
-            if (frame) {
-                const int n =
-                    std::snprintf(line, sizeof line, "%s%zx\r\n", array->sent ? "\r\n" : "", array->pending.size());
-                array->sent = true;
-                if (!sink.write(line, std::size_t(n))) return false;
-            }
-            if (!sink.write(array->pending.data(), array->pending.size())) return false;
-            array->pending.clear();
-        }
-        if (array->closed) {
-            if (frame) {
-                const int n = std::snprintf(line, sizeof line, "%s0\r\n\r\n", array->sent ? "\r\n" : "");
-                if (!sink.write(line, std::size_t(n))) return false;
-            }
-            sink.done();
-            // The pieces' blocks stay in the worker's heap while the answer is written
-            // (tuneAllocatorForServing); once it is, they go back.
-            GuardedHttpServer::releaseMemoryAfterAnswer();
-        }
+        out.swap(array->pending);
+        array->pending.clear();
+        ended = array->closed;
         return true;
     };
-    if (plain) return sendUnframed(std::move(provider));
-    if (!frame) return res.set_chunked_content_provider("application/json; charset=utf-8", std::move(provider));
-    res.set_header("Transfer-Encoding", "chunked");
-    res.set_content_provider("application/json; charset=utf-8", std::move(provider));
+    // The pieces' blocks stay in the worker's heap while the answer is made
+    // (tuneAllocatorForServing); once it is, they go back.
+    res.trimAfter = true;
 }
 
 void Context::jsonList(const Table &table, Order order)
@@ -632,8 +573,15 @@ void Context::keptList(const Table &table, Order order)
 
 void Context::text(int status, std::string_view message)
 {
-    res.status = status;
-    res.set_content(std::string(message), "text/plain; charset=utf-8");
+    res.setText(status, std::string(message), "text/plain; charset=utf-8");
+}
+
+void Context::sendFile(int fd, std::size_t size, std::string contentType)
+{
+    res.status = 200;
+    res.contentType = std::move(contentType);
+    res.file = std::make_shared<const OpenFile>(fd);
+    res.fileSize = size;
 }
 
 std::string printable(std::string_view text)
@@ -671,16 +619,6 @@ std::string pattern(const std::string &path)
     return "/api" + std::regex_replace(path, placeholder, "([^/]+)");
 }
 
-// A large answer leaves the pages of its temporaries in the worker thread's malloc arena;
-// with dozens of workers, each holding the high-water mark of the lists it once served, the
-// resident size grew with every full load. Handing them back costs far less than the answer.
-constexpr std::size_t kTrimAfter = 1024 * 1024;
-
-void releaseFreedMemory(const httplib::Response &res)
-{
-    if (res.body.size() >= kTrimAfter) GuardedHttpServer::releaseMemoryAfterAnswer();
-}
-
 std::optional<AuthUser> authenticate(Context &ctx)
 {
     const auto claims = bearerClaims(ctx.req, ctx.state);
@@ -689,9 +627,9 @@ std::optional<AuthUser> authenticate(Context &ctx)
 }
 } // namespace
 
-std::optional<TokenClaims> bearerClaims(const httplib::Request &req, const ServerState &state)
+std::optional<TokenClaims> bearerClaims(const Request &req, const ServerState &state)
 {
-    const std::string header = req.get_header_value("Authorization");
+    const std::string header = req.field("Authorization");
     constexpr std::string_view scheme = "Bearer ";
     if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
     auto claims = state.signer->verify(header.substr(scheme.size()), unixNow());
@@ -732,10 +670,20 @@ std::optional<AuthUser> activeUser(ServerState &state, const TokenClaims &claims
 bool Context::readBody(const std::function<bool(const char *, std::size_t)> &take)
 {
     bodyRead_ = true;
-    if (!reader_) return take(req.body.data(), req.body.size());
-    const bool whole = (*reader_)([&take](const char *data, std::size_t size) { return take(data, size); });
-    if (!whole) GuardedHttpServer::closeAfterAnswer();
+    if (!req.bodyPipe) return take(req.body.data(), req.body.size());
+    std::string piece;
+    bool whole = false;
+    while (req.bodyPipe->take(piece, whole))
+        if (!take(piece.data(), piece.size())) {
+            req.bodyPipe->leave();
+            res.close = true;
+            return false;
+        }
+    // A body that did not arrive whole, or read only in part, must not be taken for the next
+    // request.
+    if (!whole) res.close = true;
     return whole;
+    return true;
 }
 
 namespace {
@@ -757,75 +705,73 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
     const bool writes = std::string_view(method) != "GET" && access == Access::SignedIn;
     const bool deletes = std::string_view(method) == "DELETE";
     // The rule is looked up once, here; see permissions.cpp for the table.
-    return
-        [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve, writes,
-         deletes, rule = permissionFor(method, path),
-         &state = state_](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
-            // The handler's thread works on a core (spareCores).
-            BusyCore busy;
-            bool bodyRead = false;
-            for (int attempt = 0;; ++attempt) {
-                Context ctx(req, res, state, reader);
-                bool again = false;
-                try {
-                    // The header was judged against the same limit; a body may still come without one.
-                    if (req.body.size() > limit) throw HttpError(413, std::string(texts::tooLarge));
-                    // Raw bytes only: the library would take a form's parts apart.
-                    if (rawBody && req.is_multipart_form_data()) throw HttpError(400, std::string(texts::badJson));
-                    // Ids of the path are stored and written back as JSON text, which must be UTF-8.
-                    for (std::size_t i = 1; i < req.matches.size(); ++i)
-                        if (!isUtf8(req.matches[i].str())) throw HttpError(400, std::string(texts::badJson));
-                    if (access == Access::SignedIn) {
-                        ctx.user = authenticate(ctx);
-                        if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
-                        // Refused before any work while the account's answers wait for it:
-                        // each such request would build a whole list only to find no room for it.
-                        if (!GuardedHttpServer::answerFor(ctx.user->id)) throw HttpError(503, std::string(kBusyText));
-                        checkPermission(ctx, rule);
-                    }
-                    // The room of a reserve given back is for deletes and backups only.
-                    if (writes && !mayUseReserve && state.reserve && state.reserve->spent())
-                        throw HttpError(507, std::string(texts::diskFull), true);
-                    handler(ctx);
-                    releaseFreedMemory(res);
-                    // Made again once there is room (after deletes, or room made outside).
-                    if (state.reserve) state.reserve->restore();
-                    // What a delete freed inside the file goes back to the disk now, not at
-                    // the scheduler's next tick.
-                    if (deletes && state.backups) state.backups->giveBackSoon();
-                } catch (const HttpError &error) {
-                    if (error.body.is_object())
-                        ctx.json(error.status, error.body);
-                    else if (error.asJsonError)
-                        ctx.json(error.status, Json{{"error", error.message}});
-                    else
-                        ctx.text(error.status, error.message);
-                } catch (const std::exception &error) {
-                    if (isDiskFull(error, state)) {
-                        // Once, with the reserve given back to the disk: the request's own work was
-                        // rolled back, and a raw body already read cannot be read again.
-                        again = attempt == 0 && mayUseReserve && !ctx.bodyRead() && state.reserve
-                                && state.reserve->release();
-                        if (!again) {
-                            std::fprintf(stderr, "publishing-server: %s %s: the disk is full: %s\n",
-                                         printable(req.method).c_str(), printable(req.path).c_str(),
-                                         printable(error.what()).c_str());
-                            ctx.json(507, Json{{"error", std::string(texts::diskFull)}});
-                        }
-                    } else {
-                        // The details go to the server's own output; users get a short sentence.
-                        std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", printable(req.method).c_str(),
-                                     printable(req.path).c_str(), printable(error.what()).c_str());
-                        ctx.text(500, texts::serverError);
-                    }
+    return [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve,
+            writes, deletes, rule = permissionFor(method, path), &state = state_](const Request &req, Answer &res) {
+        // The handler's thread works on a core (spareCores).
+        BusyCore busy;
+        bool bodyRead = false;
+        for (int attempt = 0;; ++attempt) {
+            Context ctx(req, res, state);
+            bool again = false;
+            try {
+                // The header was judged against the same limit; a body may still come without one.
+                if (req.body.size() > limit) throw HttpError(413, std::string(texts::tooLarge));
+                // Raw bytes only, not a form's parts.
+                if (rawBody && lowerAscii(req.field("Content-Type")).rfind("multipart/form-data", 0) == 0)
+                    throw HttpError(400, std::string(texts::badJson));
+                // Ids of the path are stored and written back as JSON text, which must be UTF-8.
+                for (std::size_t i = 1; i < req.matches.size(); ++i)
+                    if (!isUtf8(req.matches[i])) throw HttpError(400, std::string(texts::badJson));
+                if (access == Access::SignedIn) {
+                    ctx.user = authenticate(ctx);
+                    if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
+                    checkPermission(ctx, rule);
                 }
-                bodyRead = ctx.bodyRead();
-                if (!again) break;
-                res = httplib::Response();
+                // The room of a reserve given back is for deletes and backups only.
+                if (writes && !mayUseReserve && state.reserve && state.reserve->spent())
+                    throw HttpError(507, std::string(texts::diskFull), true);
+                handler(ctx);
+                // Made again once there is room (after deletes, or room made outside).
+                if (state.reserve) state.reserve->restore();
+                // What a delete freed inside the file goes back to the disk now, not at
+                // the scheduler's next tick.
+                if (deletes && state.backups) state.backups->giveBackSoon();
+            } catch (const HttpError &error) {
+                if (error.body.is_object())
+                    ctx.json(error.status, error.body);
+                else if (error.asJsonError)
+                    ctx.json(error.status, Json{{"error", error.message}});
+                else
+                    ctx.text(error.status, error.message);
+            } catch (const std::exception &error) {
+                if (isDiskFull(error, state)) {
+                    // Once, with the reserve given back to the disk: the request's own work was
+                    // rolled back, and a raw body already read cannot be read again.
+                    again =
+                        attempt == 0 && mayUseReserve && !ctx.bodyRead() && state.reserve && state.reserve->release();
+                    if (!again) {
+                        std::fprintf(stderr, "publishing-server: %s %s: the disk is full: %s\n",
+                                     printable(req.method).c_str(), printable(req.path).c_str(),
+                                     printable(error.what()).c_str());
+                        ctx.json(507, Json{{"error", std::string(texts::diskFull)}});
+                    }
+                } else {
+                    // The details go to the server's own output; users get a short sentence.
+                    std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", printable(req.method).c_str(),
+                                 printable(req.path).c_str(), printable(error.what()).c_str());
+                    ctx.text(500, texts::serverError);
+                }
             }
-            // A body left unread, or read only in part, must not be taken for the next request.
-            if (reader && !bodyRead) GuardedHttpServer::closeAfterAnswer();
-        };
+            bodyRead = bodyRead || ctx.bodyRead();
+            if (!again) break;
+            res = Answer();
+        }
+        // A body left unread, or read only in part, must not be taken for the next request.
+        if (req.bodyPipe && !bodyRead) {
+            req.bodyPipe->leave();
+            res.close = true;
+        }
+    };
 }
 
 std::size_t Router::limitOf(const char *method, const std::string &path, bool rawBody) const
@@ -880,47 +826,51 @@ const Permission *Router::ruleOf(const std::string &method, const std::string &f
     return facts ? &facts->rule : nullptr;
 }
 
-namespace {
-// A route whose body the library has read into req.body.
-httplib::Server::Handler withoutReader(
-    std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader *)> wrapped)
+void Router::add(const char *method, const std::string &path, Wrapped wrapped)
 {
-    return [wrapped = std::move(wrapped)](const httplib::Request &req, httplib::Response &res) {
-        wrapped(req, res, nullptr);
-    };
+    routes_.push_back(Route{method, std::regex(pattern(path)), std::move(wrapped)});
 }
-} // namespace
+
+void Router::handle(Request &req, Answer &res) const
+{
+    const std::string &method = req.method == "HEAD" ? std::string("GET") : req.method;
+    for (const Route &route : routes_) {
+        if (route.method != method) continue;
+        std::smatch match;
+        if (!std::regex_match(req.path, match, route.pattern)) continue;
+        req.matches.assign(match.begin(), match.end());
+        return route.wrapped(req, res);
+    }
+    res.status = 404;
+}
 
 void Router::get(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
     remember("GET", path, false, access);
-    server_.Get(pattern(path), withoutReader(wrap("GET", path, std::move(handler), access)));
+    add("GET", path, wrap("GET", path, std::move(handler), access));
 }
 void Router::post(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
     remember("POST", path, false, access);
-    server_.Post(pattern(path), withoutReader(wrap("POST", path, std::move(handler), access)));
+    add("POST", path, wrap("POST", path, std::move(handler), access));
 }
 void Router::put(const std::string &path, RouteHandler handler, Access access)
 {
     remember("PUT", path, false, access);
-    server_.Put(pattern(path), withoutReader(wrap("PUT", path, std::move(handler), access)));
+    add("PUT", path, wrap("PUT", path, std::move(handler), access));
 }
 void Router::del(const std::string &path, RouteHandler handler, Access access)
 {
     remember("DELETE", path, false, access);
-    server_.Delete(pattern(path), withoutReader(wrap("DELETE", path, std::move(handler), access)));
+    add("DELETE", path, wrap("DELETE", path, std::move(handler), access));
 }
 void Router::upload(const std::string &path, RouteHandler handler)
 {
     uploads_.insert("/api" + path);
     remember("POST", path, true, Access::SignedIn);
-    server_.Post(pattern(path),
-                 [wrapped = wrap("POST", path, std::move(handler), Access::SignedIn,
-                                 true)](const httplib::Request &req, httplib::Response &res,
-                                        const httplib::ContentReader &reader) { wrapped(req, res, &reader); });
+    add("POST", path, wrap("POST", path, std::move(handler), Access::SignedIn, true));
 }
 
 std::string requireId(const Json &record)

@@ -1,11 +1,10 @@
 #pragma once
 // Request context, answers and route registration shared by every resource.
 #include "document_store.h"
+#include "http_message.h"
 #include "json.h"
 #include "permissions.h"
 #include "server_state.h"
-
-#include <httplib.h>
 
 #include <cstdint>
 #include <functional>
@@ -93,13 +92,10 @@ struct PendingArray;
 class Context
 {
 public:
-    Context(const httplib::Request &req, httplib::Response &res, ServerState &state,
-            const httplib::ContentReader *reader = nullptr)
-        : req(req), res(res), state(state), reader_(reader)
-    {}
+    Context(const Request &req, Answer &res, ServerState &state) : req(req), res(res), state(state) {}
 
-    const httplib::Request &req;
-    httplib::Response &res;
+    const Request &req;
+    Answer &res;
     ServerState &state;
     std::optional<AuthUser> user;
 
@@ -112,23 +108,20 @@ public:
     Json body() const;
     // The request's JSON object; HttpError 400 otherwise.
     Json bodyObject() const;
-    // The body in pieces as it arrives (Router::upload routes; others hand over req.body);
-    // false when it did not arrive whole or `take` refused a piece.
+    // The body in pieces (Router::upload routes read it from the file it arrived in; others
+    // hand over req.body); false when it could not be read or `take` refused a piece.
     bool readBody(const std::function<bool(const char *, std::size_t)> &take);
     bool bodyRead() const { return bodyRead_; }
     // Capture group `index` of the route's pattern (the ids of the path).
-    std::string param(std::size_t index = 1) const { return req.matches[index].str(); }
-    std::string query(const char *name) const
-    {
-        return req.has_param(name) ? req.get_param_value(name) : std::string();
-    }
+    std::string param(std::size_t index = 1) const { return req.matches.at(index); }
+    std::string query(const char *name) const { return req.param(name); }
 
     void json(int status, const Json &value);
     // An answer already written as JSON text (a list made of stored bodies).
     void jsonText(int status, std::string body);
     // A JSON array (status 200) written while it goes out: an answer longer than
     // ServerConfig::answerPieceSize leaves in pieces of that size (chunked), so a long list is
-    // never held whole; a shorter one, or one to be compressed, goes as jsonText sends it.
+    // never held whole; a shorter one goes as jsonText sends it.
     // `next` must not capture this context: it may run after the handler returned. The
     // request's connection (db()) goes with the answer until the array is written.
     void jsonArray(ElementWriter next);
@@ -143,6 +136,9 @@ public:
     // An answer kept whole: plain, or its gzip form made once (see chooseGzip).
     void sendKept(std::shared_ptr<const KeptAnswer> answer);
     void text(int status, std::string_view message);
+    // The file's first `size` bytes, read as the client takes them; the descriptor is the
+    // answer's from here.
+    void sendFile(int fd, std::size_t size, std::string contentType);
     // A list's validator (ETag): the versions of every table its answer is read from, read
     // before its rows are, with this run's and this account's marks. When the request's
     // If-None-Match names it, answers 304 and returns true (the handler then reads nothing);
@@ -151,21 +147,18 @@ public:
     bool notModified(std::initializer_list<std::string_view> tables);
 
 private:
-    // The rest of an array not sent whole: plain, chunked, `piece` bytes at a time.
+    // The rest of an array not sent whole, `piece` bytes at a time.
     void sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece);
     // An array begun (some elements may be written): the rest of jsonArray.
     void sendArray(std::shared_ptr<PendingArray> array);
-    // A streamed answer without chunks, ended by closing the connection.
-    void sendUnframed(std::function<bool(std::size_t, httplib::DataSink &)> provider);
 
     std::optional<Database::Lease> lease_;
-    const httplib::ContentReader *reader_;
     bool bodyRead_ = false;
 };
 
 // The claims of the request's bearer token when it is well signed, unexpired and for this
 // database; none otherwise.
-std::optional<TokenClaims> bearerClaims(const httplib::Request &req, const ServerState &state);
+std::optional<TokenClaims> bearerClaims(const Request &req, const ServerState &state);
 // The token's user when the account is active and the token was not revoked. `connection`
 // is asked for only when the account is not known at the users table's current version.
 std::optional<AuthUser> activeUser(ServerState &state, const TokenClaims &claims,
@@ -177,7 +170,11 @@ enum class Access { Public, SignedIn };
 class Router
 {
 public:
-    Router(httplib::Server &server, ServerState &state) : server_(server), state_(state) {}
+    explicit Router(ServerState &state) : state_(state) {}
+
+    // Answers a request by the first route of its method whose pattern matches its path
+    // (HEAD as GET); 404 when none does.
+    void handle(Request &req, Answer &res) const;
 
     // Paths are relative to "/api"; "{id}" stands for one path segment, read by param().
     // Literal paths must be registered before patterns that would also match them.
@@ -201,9 +198,10 @@ public:
     const std::set<std::string> &publicPaths() const { return publics_; }
 
 private:
-    using Wrapped = std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader *)>;
+    using Wrapped = std::function<void(const Request &, Answer &)>;
     Wrapped wrap(const char *method, const std::string &path, RouteHandler handler, Access access,
                  bool rawBody = false);
+    void add(const char *method, const std::string &path, Wrapped wrapped);
 
     std::size_t limitOf(const char *method, const std::string &path, bool rawBody) const;
     void remember(const char *method, const std::string &path, bool rawBody, Access access);
@@ -222,8 +220,14 @@ private:
     };
     const RouteFacts *factsOf(const std::string &method, const std::string &fullPath) const;
 
-    httplib::Server &server_;
+    struct Route
+    {
+        std::string method;
+        std::regex pattern;
+        Wrapped wrapped;
+    };
     ServerState &state_;
+    std::vector<Route> routes_;
     std::map<std::pair<std::string, std::string>, RouteFacts> literalRoutes_;
     std::vector<PatternRoute> patternRoutes_;
     std::set<std::string> uploads_;

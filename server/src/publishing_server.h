@@ -59,8 +59,8 @@ struct ServerConfig
     // Cores free to compress an answer (see chooseGzip); none given: the cores this process may
     // run on less its threads working now (spareCores).
     std::function<unsigned()> spareCores;
-    // Connections: a worker serves one connection at a time, so slow or idle clients are
-    // bounded by deadlines; 0 workers: four per core, at least 32.
+    // Workers the routes run on (connections are held by a few threads of their own); 0: four
+    // per core, at least 32. Idle and slow clients are bounded by deadlines.
     int workerThreads = 0;
     std::chrono::milliseconds requestHeaderTimeout = std::chrono::seconds(10);
     std::chrono::milliseconds requestBodyTimeout = std::chrono::seconds(120);
@@ -71,11 +71,14 @@ struct ServerConfig
     // average after its first seconds; a slower one is ended (0: no least rate).
     std::chrono::milliseconds slowTransferGrace = std::chrono::seconds(10);
     std::size_t minTransferRate = 8 * 1024; // bytes a second
-    // Answers whose clients have not taken them wait in memory up to this many bytes in all,
-    // shared out among the accounts they are for (the shared bytes of kept lists and files
-    // are not counted), with a send buffer of this size (0: the system's).
-    std::size_t waitingAnswerBytes = 256 * 1024 * 1024;
-    std::size_t answerSendBuffer = 256 * 1024;
+    // An answer waits for its client in memory up to this many bytes; the rest of it waits in
+    // an unlinked file in the data folder.
+    std::size_t answerMemoryBytes = 1024 * 1024;
+    // Bytes held for clients beyond that, in all: the answers' files and the kept lists still
+    // being sent (each version once per account), shared out among the accounts holding some.
+    // An account at its share is answered 503 before another answer of it is made.
+    std::size_t heldAnswerBytes = std::size_t(1) << 30;
+    std::size_t answerSendBuffer = 256 * 1024; // a connection's send buffer (0: the system's)
     std::chrono::milliseconds backupCheckInterval = std::chrono::seconds(20); // the daily schedule's tick
     std::function<std::chrono::system_clock::time_point()> clock; // none: the system clock
 };
@@ -89,9 +92,9 @@ public:
 // Sets the process's allocator up for serving, before the first Server starts: freed memory
 // goes back to the system past 8 MiB, and after each long answer (blocks below 1 MiB stay in
 // the heap: Server::start maps larger ones on their own in every process). A list answer
-// goes out in pieces of a few hundred KiB, which the HTTP library copies twice more; with
-// the allocator's defaults each of those blocks was handed back when freed and faulted in
-// again for the next piece, which took most of a list's serving time. For the server's own
+// is made in pieces of a few hundred KiB; with the allocator's defaults each of those blocks
+// was handed back when freed and faulted in again for the next piece, which took most of a
+// list's serving time. For the server's own
 // process (and a benchmark hosting it), not for one that hosts a client as well.
 void tuneAllocatorForServing();
 
@@ -119,6 +122,15 @@ public:
         std::vector<std::uint64_t> counts;
     };
     LogSyncTimes logSyncTimes() const;
+    // What answers on their way to their clients hold now (for tests and benchmarks): the
+    // bytes of their files and kept lists, the unfinished answers, the most one account holds.
+    struct HeldAnswers
+    {
+        std::size_t bytes = 0;
+        std::size_t answers = 0;
+        std::size_t mostByOne = 0;
+    };
+    HeldAnswers heldAnswers() const;
 
 private:
     struct Impl;

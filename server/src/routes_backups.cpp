@@ -1,7 +1,6 @@
 // Backups: database dumps and full backups (list, create, download, restore, delete) and
 // the daily schedule. Every success answers 200, POST included.
 #include "backups.h"
-#include "guarded_http.h"
 #include "http_support.h"
 
 #include <fcntl.h>
@@ -51,9 +50,7 @@ void download(Context &ctx, const std::filesystem::path &file)
         throw HttpError(404, "النسخة الاحتياطية غير موجودة");
     }
     // What a slow client has not taken is read from the file as it takes it, never held.
-    ctx.res.status = 200;
-    ctx.res.set_content_provider(std::size_t(st.st_size), "application/octet-stream",
-                                 GuardedHttpServer::answerFromFile(fd, std::size_t(st.st_size)));
+    ctx.sendFile(fd, std::size_t(st.st_size), "application/octet-stream");
 }
 
 // A restore replaces the database under every connection: the request gives its own back

@@ -48,7 +48,7 @@ void login(Context &ctx)
     if (!name || !password) throw HttpError(400, "اسم المستخدم وكلمة المرور مطلوبان");
     const std::string username = trimmed(*name);
 
-    const std::string address = ctx.req.remote_addr;
+    const std::string address = ctx.req.remoteAddress;
     LoginThrottle &throttle = *ctx.state.throttle;
     if (!throttle.reserve(username, address)) throw HttpError(429, std::string(kLoginLocked));
     // The reservation is closed whatever happens below.

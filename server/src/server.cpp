@@ -4,15 +4,13 @@
 #include "cores.h"
 #include "crypto.h"
 #include "disk_reserve.h"
-#include "guarded_http.h"
+#include "http_front.h"
 #include "http_support.h"
 #include "kept_list.h"
 #include "schema.h"
 #include "server_state.h"
 #include "switches.h"
 #include "users.h"
-
-#include <httplib.h>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -78,9 +76,9 @@ std::string defaultErrorText(int status)
     default: return status >= 500 ? std::string(texts::serverError) : "تعذر تنفيذ الطلب";
     }
 }
-ConnectionLimits limitsOf(const ServerConfig &config)
+FrontLimits frontLimitsOf(const ServerConfig &config, std::size_t workers)
 {
-    ConnectionLimits limits;
+    FrontLimits limits;
     limits.headerTimeout = config.requestHeaderTimeout;
     limits.bodyTimeout = config.requestBodyTimeout;
     limits.keepAliveTimeout = config.keepAliveTimeout;
@@ -88,8 +86,12 @@ ConnectionLimits limitsOf(const ServerConfig &config)
     limits.keepAliveMaxRequests = std::max<std::size_t>(1, config.keepAliveMaxRequests);
     limits.slowTransferGrace = config.slowTransferGrace;
     limits.minTransferRate = config.minTransferRate;
-    limits.maxWaitingAnswerBytes = config.waitingAnswerBytes;
-    limits.answerSendBuffer = config.answerSendBuffer;
+    limits.answerMemoryBytes = config.answerMemoryBytes;
+    limits.heldAnswerBytes = config.heldAnswerBytes;
+    limits.sendBuffer = config.answerSendBuffer;
+    limits.workers = workers;
+    limits.ioThreads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4);
+    limits.spoolDir = config.dataDir;
     return limits;
 }
 
@@ -106,20 +108,19 @@ struct Refusal
     bool json = false; // as {"error": text}
 };
 
-// What the header alone refuses, without looking anything up; the account behind a token is
-// looked up after this (screenRequest). Also asked by the waiting room, before it waits for
-// a body that would not be read.
-std::optional<Refusal> headerRefusal(const httplib::Request &req, ServerState &state, const Router &router,
+// What the header alone refuses, without looking anything up (on an I/O thread); the account
+// behind a token is looked up after this, on a worker (accountRefusal).
+std::optional<Refusal> headerRefusal(const Request &req, ServerState &state, const Router &router,
                                      std::optional<TokenClaims> *claimsOut = nullptr)
 {
     // The client sends neither; both would let a small request grow without a bound.
-    if (req.has_header("Transfer-Encoding")) return Refusal{411, "يجب إرسال طول البيانات مع الطلب"};
-    if (req.has_header("Content-Encoding") && lowerAscii(req.get_header_value("Content-Encoding")) != "identity")
+    if (req.hasField("Transfer-Encoding")) return Refusal{411, "يجب إرسال طول البيانات مع الطلب"};
+    if (req.hasField("Content-Encoding") && lowerAscii(req.field("Content-Encoding")) != "identity")
         return Refusal{415, "ترميز البيانات المرسلة غير مدعوم"};
     std::size_t length = 0;
-    if (req.has_header("Content-Length")) {
-        const std::string value = req.get_header_value("Content-Length");
-        if (req.get_header_value_count("Content-Length") != 1 || !isUnsignedNumber(value))
+    if (req.hasField("Content-Length")) {
+        const std::string value = req.field("Content-Length");
+        if (req.fieldCount("Content-Length") != 1 || !isUnsignedNumber(value))
             return Refusal{400, defaultErrorText(400)};
         length = std::stoull(value);
     }
@@ -137,7 +138,7 @@ std::optional<Refusal> headerRefusal(const httplib::Request &req, ServerState &s
 // headerRefusal, then the account behind the token and the route's permission, as far as
 // they are known before the body (on a worker: the account is looked up). `account` is the
 // user's id when it passes.
-std::optional<Refusal> accountRefusal(const httplib::Request &req, ServerState &state, const Router &router,
+std::optional<Refusal> accountRefusal(const Request &req, ServerState &state, const Router &router,
                                       std::string *account = nullptr)
 {
     std::optional<TokenClaims> claims;
@@ -161,48 +162,41 @@ std::optional<Refusal> accountRefusal(const httplib::Request &req, ServerState &
     return std::nullopt;
 }
 
-std::string refusalBody(const Refusal &refusal)
+Answer refusalAnswer(const Refusal &refusal)
 {
-    return refusal.json ? Json{{"error", refusal.text}}.dump() : refusal.text;
-}
-const char *refusalType(const Refusal &refusal)
-{
-    return refusal.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
-}
-
-// Everything about a request that can be judged from its header is judged before its body is
-// read: the library would otherwise buffer (and unpack) the whole body for any client.
-httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, httplib::Response &res, ServerState &state,
-                                               const Router &router)
-{
-    GuardedHttpServer::headerRead();
-    auto refuse = [&](const Refusal &refusal) {
-        GuardedHttpServer::closeAfterAnswer();
-        res.status = refusal.status;
-        res.set_content(refusalBody(refusal), refusalType(refusal));
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    // The account and the permission are looked up here only when a body would follow (the
-    // route looks them up again in any case).
-    const bool bodyFollows = req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0";
-    if (auto refusal = bodyFollows ? accountRefusal(req, state, router) : headerRefusal(req, state, router))
-        return refuse(*refusal);
-    return httplib::Server::HandlerResponse::Unhandled;
+    Answer answer;
+    if (refusal.json)
+        answer.setText(refusal.status, Json{{"error", refusal.text}}.dump(), "application/json; charset=utf-8");
+    else
+        answer.setText(refusal.status, refusal.text, "text/plain; charset=utf-8");
+    return answer;
 }
 
-// A body above the small ones: refused from its header, else received in the waiting room,
-// or by a worker for the raw uploads, which are written to a file as they come.
-BodyVerdict judgeBody(const httplib::Request &req, ServerState &state, const Router &router)
+// What the header alone refuses, before anything is read or looked up; a body above the small
+// ones is judged further on a worker (accountRefusal) before it is read.
+std::optional<Answer> screenRequest(const Request &req, ServerState &state, const Router &router)
 {
-    BodyVerdict verdict;
-    if (auto refusal = accountRefusal(req, state, router, &verdict.account)) {
-        verdict.status = refusal->status;
-        verdict.contentType = refusalType(*refusal);
-        verdict.body = refusalBody(*refusal);
-        return verdict;
+    if (auto refusal = headerRefusal(req, state, router)) return refusalAnswer(*refusal);
+    return std::nullopt;
+}
+
+std::optional<Answer> judgeBody(const Request &req, ServerState &state, const Router &router)
+{
+    if (auto refusal = accountRefusal(req, state, router)) return refusalAnswer(*refusal);
+    return std::nullopt;
+}
+
+// The routes' answer, and the server's own text for a refusal that has none.
+void answerRequest(Request &req, Answer &res, const Router &router)
+{
+    try {
+        router.handle(req, res);
+    } catch (const std::exception &) {
+        res = Answer();
+        res.setText(500, std::string(texts::serverError), "text/plain; charset=utf-8");
     }
-    verdict.kind = router.uploadPaths().count(req.path) ? BodyVerdict::InWorker : BodyVerdict::InRoom;
-    return verdict;
+    if (res.status >= 400 && res.body.empty() && !res.pieces && !res.file && !res.sharedOwner)
+        res.setText(res.status, defaultErrorText(res.status), "text/plain; charset=utf-8");
 }
 
 // The open client connections the server keeps, below the open-files limit, which is first
@@ -244,16 +238,14 @@ void switchOlderFile(Connection &c, const ServerConfig &config)
 
 struct Server::Impl
 {
-    explicit Impl(const ServerConfig &config) : http(limitsOf(config)) {}
     ServerState state;
-    GuardedHttpServer http;
-    std::thread thread;
+    std::unique_ptr<HttpFront> http; // before the state goes
     int port = 0;
     std::string generatedPassword;
     bool started = false;
 };
 
-Server::Server(ServerConfig config) : d(std::make_unique<Impl>(config))
+Server::Server(ServerConfig config) : d(std::make_unique<Impl>())
 {
     d->state.config = std::move(config);
 }
@@ -338,34 +330,13 @@ void Server::start()
     // know it (spareCores).
     (void)spareCores();
 
-    // The HTTP library writes to sockets without MSG_NOSIGNAL: a client that hangs up during
-    // an answer would otherwise end the whole process (also a test process hosting us).
+    // A client that hangs up during an answer must never end the whole process (also a test
+    // process hosting us) for a write to its socket.
     struct sigaction current
     {};
     if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server &http = d->http;
-    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a
-    // second server bind the same port and share its connections with the first.
-    http.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // The library reads bodies up to the larger limit (and drains what is above it, so the
-    // client gets its 413); each route then applies its own (Router::wrap).
-    http.set_payload_max_length(std::max(config.maxJsonBody, config.maxUploadBody));
-    d->http.setWorkers(std::size_t(workers));
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        res.set_content(defaultErrorText(res.status), "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(std::string(texts::serverError), "text/plain; charset=utf-8");
-    });
-
-    auto router = std::make_shared<Router>(http, d->state);
+    auto router = std::make_shared<Router>(d->state);
     registerAuthRoutes(*router);
     registerCatalogueRoutes(*router);
     registerPartyRoutes(*router);
@@ -378,49 +349,54 @@ void Server::start()
     registerAccountingRoutes(*router);
     registerBackupRoutes(*router);
     registerClearDataRoutes(*router);
-    http.set_pre_routing_handler([&state = d->state, router](const httplib::Request &req, httplib::Response &res) {
-        return screenRequest(req, res, state, *router);
-    });
-    d->http.setHeaderCheck([&state = d->state, router](const httplib::Request &req) {
-        return headerRefusal(req, state, *router).has_value();
-    });
-    d->http.setBodyGate(
-        [&state = d->state, router](const httplib::Request &req) { return judgeBody(req, state, *router); });
-    d->http.setAccountOf([&state = d->state](const httplib::Request &req) {
+
+    FrontHooks hooks;
+    ServerState &state = d->state;
+    hooks.screen = [&state, router](const Request &req) { return screenRequest(req, state, *router); };
+    hooks.accountOf = [&state](const Request &req) {
         auto claims = bearerClaims(req, state);
         return claims ? claims->userId : std::string();
-    });
-    d->http.setMaxConnections(connectionBudget(std::size_t(workers)));
-
-    if (config.port == 0) {
-        d->port = http.bind_to_any_port(config.bindAddress);
-        if (d->port <= 0) throw StartError("cannot listen on " + config.bindAddress);
-    } else {
-        if (!http.bind_to_port(config.bindAddress, config.port))
-            throw StartError("cannot listen on " + config.bindAddress + ":" + std::to_string(config.port)
-                             + " (is another server running there?)");
-        d->port = config.port;
+    };
+    hooks.isUpload = [router](const Request &req) { return router->uploadPaths().count(req.path) > 0; };
+    hooks.judge = [&state, router](const Request &req) { return judgeBody(req, state, *router); };
+    hooks.handle = [router](Request &req, Answer &res) { answerRequest(req, res, *router); };
+    FrontLimits front = frontLimitsOf(config, std::size_t(workers));
+    front.maxConnections = connectionBudget(std::size_t(workers));
+    d->http = std::make_unique<HttpFront>(std::move(front), std::move(hooks));
+    d->port = d->http->listen(config.bindAddress, config.port);
+    if (d->port <= 0) {
+        d->http.reset();
+        if (config.port == 0) throw StartError("cannot listen on " + config.bindAddress);
+        throw StartError("cannot listen on " + config.bindAddress + ":" + std::to_string(config.port)
+                         + " (is another server running there?)");
     }
-    d->http.tuneListener();
-    d->thread = std::thread([this] { d->http.listen_after_bind(); });
     d->state.backups->startScheduler();
-    while (!d->http.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     d->started = true;
 }
 
 void tuneAllocatorForServing()
 {
-    GuardedHttpServer::tuneAllocator();
+    // Only the trimming: Server::start sets the mapping threshold (1 MiB) for every process.
+    ::mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 }
 
 void Server::stop()
 {
     if (!d->started) return;
-    d->http.stop();
-    if (d->thread.joinable()) d->thread.join();
+    d->http->stop();
     d->state.backups->stopScheduler();
     d->started = false;
+}
+
+Server::HeldAnswers Server::heldAnswers() const
+{
+    HeldAnswers held;
+    if (!d->http) return held;
+    const AnswerBudgets::Figures figures = d->http->heldAnswers();
+    held.bytes = figures.bytes;
+    held.answers = figures.answers;
+    held.mostByOne = figures.most;
+    return held;
 }
 
 int Server::port() const

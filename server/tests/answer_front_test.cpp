@@ -257,7 +257,7 @@ protected:
     void adjust(pubserver::ServerConfig &c) override
     {
         c.workerThreads = kWorkers;
-        c.waitingAnswerBytes = 24 * 1024 * 1024;
+        c.heldAnswerBytes = 24 * 1024 * 1024;
         c.slowTransferGrace = 30s;
     }
 };

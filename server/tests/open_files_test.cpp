@@ -3,7 +3,7 @@
 // waited in the listening queue until they were let go at the header deadline (10 s).
 #include "server_fixture.h"
 
-#include "guarded_http.h"
+#include "http_front.h"
 
 #include <httplib.h>
 
@@ -189,28 +189,14 @@ namespace {
 class HoldingServer
 {
 public:
-    HoldingServer(std::size_t connections, std::size_t workers) : http_(limitsOf(connections))
+    HoldingServer(std::size_t connections, std::size_t workers) : http_(limitsOf(connections, workers), hooks())
     {
-        http_.setWorkers(workers);
-        http_.Get("/hold", [this](const httplib::Request &, httplib::Response &res) {
-            std::unique_lock lock(mutex_);
-            ++inside_;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return released_; });
-            res.set_content("held", "text/plain");
-        });
-        http_.Get("/ping",
-                  [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
-        port_ = http_.bind_to_any_port("127.0.0.1");
-        if (port_ > 0) serving_ = std::thread([this] { http_.listen_after_bind(); });
-        while (port_ > 0 && !http_.is_running())
-            std::this_thread::sleep_for(1ms);
+        port_ = http_.listen("127.0.0.1", 0);
     }
     ~HoldingServer()
     {
         release();
         http_.stop();
-        if (serving_.joinable()) serving_.join();
     }
 
     int port() const { return port_; }
@@ -239,20 +225,42 @@ public:
     static constexpr const char *kPing = "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
 
 private:
-    static pubserver::ConnectionLimits limitsOf(std::size_t connections)
+    static pubserver::FrontLimits limitsOf(std::size_t connections, std::size_t workers)
     {
-        pubserver::ConnectionLimits limits;
+        pubserver::FrontLimits limits;
         limits.maxConnections = connections;
+        limits.workers = workers;
         return limits;
     }
+    pubserver::FrontHooks hooks()
+    {
+        pubserver::FrontHooks hooks;
+        hooks.screen = [](const pubserver::Request &) { return std::optional<pubserver::Answer>(); };
+        hooks.accountOf = [](const pubserver::Request &) { return std::string(); };
+        hooks.isUpload = [](const pubserver::Request &) { return false; };
+        hooks.judge = [](const pubserver::Request &) { return std::optional<pubserver::Answer>(); };
+        hooks.handle = [this](pubserver::Request &req, pubserver::Answer &res) {
+            if (req.path == "/hold") {
+                std::unique_lock lock(mutex_);
+                ++inside_;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return released_; });
+                res.setText(200, "held", "text/plain");
+            } else if (req.path == "/ping") {
+                res.setText(200, "ok", "text/plain");
+            } else {
+                res.status = 404;
+            }
+        };
+        return hooks;
+    }
 
-    pubserver::GuardedHttpServer http_;
-    int port_ = 0;
-    std::thread serving_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int inside_ = 0;
     bool released_ = false;
+    pubserver::HttpFront http_;
+    int port_ = 0;
 };
 } // namespace
 

@@ -1,0 +1,181 @@
+#include "http_front.h"
+
+#include "http_session.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <algorithm>
+
+namespace pubserver {
+
+namespace net = boost::asio;
+using boost::system::error_code;
+
+struct HttpFront::Impl
+{
+    net::io_context io;
+    net::executor_work_guard<net::io_context::executor_type> busy = net::make_work_guard(io);
+    net::ip::tcp::acceptor acceptor{io};
+    net::steady_timer retry{io};
+};
+
+HttpFront::HttpFront(FrontLimits limits, FrontHooks hooks)
+    : limits_(std::move(limits)), hooks_(std::move(hooks)),
+      budgets_(limits_.heldAnswerBytes, limits_.maxAnswersPerAccount),
+      pool_(WorkerPool::Shares{limits_.workers, limits_.maxWorkersPerAccount, limits_.maxWriters}),
+      d(std::make_unique<Impl>())
+{}
+
+HttpFront::~HttpFront()
+{
+    stop();
+    // The sessions still held by handlers go with the I/O context, before what they use.
+    d.reset();
+}
+
+int HttpFront::listen(const std::string &address, int port)
+{
+    error_code ec;
+    const auto ip = net::ip::make_address(address, ec);
+    if (ec) return 0;
+    const net::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    net::ip::tcp::acceptor &acceptor = d->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    // SO_REUSEADDR only: SO_REUSEPORT would let a second server share the port.
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    // A burst of new connections (a client opening its parallel ones at once) overflowed a
+    // short queue, and each connection dropped so waited a second to be tried again.
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) return 0;
+    const int bound = acceptor.local_endpoint(ec).port();
+    if (ec) return 0;
+    accept();
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, limits_.ioThreads); ++i)
+        threads_.emplace_back([this] { d->io.run(); });
+    return bound;
+}
+
+void HttpFront::accept()
+{
+    d->acceptor.async_accept(net::make_strand(d->io), [this](error_code ec, net::ip::tcp::socket socket) {
+        if (stopping_ || ec == net::error::operation_aborted) return;
+        if (ec) {
+            // Out of descriptors for a moment: tried again shortly.
+            d->retry.expires_after(std::chrono::milliseconds(10));
+            d->retry.async_wait([this](error_code e) {
+                if (!e && !stopping_) accept();
+            });
+            return;
+        }
+        auto session = std::make_shared<HttpSession>(*this, std::move(socket));
+        std::shared_ptr<HttpSession> closed;
+        bool room = true;
+        {
+            std::lock_guard lock(mutex_);
+            if (limits_.maxConnections > 0 && open_ >= limits_.maxConnections) {
+                // The oldest waiting connection of the address holding the most makes room.
+                while (!waitingBy_.empty() && !closed) {
+                    auto most =
+                        std::max_element(waitingBy_.begin(), waitingBy_.end(), [](const auto &a, const auto &b) {
+                            return a.second.size() < b.second.size();
+                        });
+                    HttpSession *oldest = most->second.front();
+                    most->second.pop_front();
+                    waitingAt_.erase(oldest);
+                    if (most->second.empty()) waitingBy_.erase(most);
+                    if (auto it = sessions_.find(oldest); it != sessions_.end()) {
+                        closed = it->second.lock();
+                        sessions_.erase(it);
+                        --open_;
+                    }
+                }
+                room = closed != nullptr;
+            }
+            ++open_;
+            sessions_[session.get()] = session;
+        }
+        if (closed) closed->close();
+        closed.reset();
+        if (room)
+            session->start();
+        else
+            session->refuseBusy();
+        accept();
+    });
+}
+
+std::shared_ptr<void> HttpFront::bodySlot(const std::string &account, bool upload)
+{
+    std::lock_guard lock(mutex_);
+    std::size_t &held = bodiesBy_[account];
+    const std::size_t uploadsInAll =
+        limits_.maxUploads > 0 ? limits_.maxUploads : std::max<std::size_t>(1, limits_.workers / 4);
+    if (held >= limits_.maxBodiesPerAccount || (upload && uploads_ >= uploadsInAll)) {
+        if (held == 0) bodiesBy_.erase(account);
+        return nullptr;
+    }
+    ++held;
+    if (upload) ++uploads_;
+    return std::shared_ptr<void>(new char(0), [this, account, upload](void *slot) {
+        delete static_cast<char *>(slot);
+        std::lock_guard lock(mutex_);
+        if (auto it = bodiesBy_.find(account); it != bodiesBy_.end() && --it->second == 0) bodiesBy_.erase(it);
+        if (upload) --uploads_;
+    });
+}
+
+void HttpFront::waiting(HttpSession *session, const std::string &address, bool waiting)
+{
+    std::lock_guard lock(mutex_);
+    if (waiting) {
+        if (waitingAt_.count(session) || !sessions_.count(session)) return;
+        auto &list = waitingBy_[address];
+        waitingAt_[session] = list.insert(list.end(), session);
+        return;
+    }
+    auto at = waitingAt_.find(session);
+    if (at == waitingAt_.end()) return;
+    auto list = waitingBy_.find(address);
+    list->second.erase(at->second);
+    if (list->second.empty()) waitingBy_.erase(list);
+    waitingAt_.erase(at);
+}
+
+void HttpFront::ended(HttpSession *session, const std::string &address)
+{
+    waiting(session, address, false);
+    std::lock_guard lock(mutex_);
+    if (sessions_.erase(session) > 0) --open_;
+}
+
+void HttpFront::stop()
+{
+    if (stopping_.exchange(true)) return;
+    if (threads_.empty()) return;
+    net::post(d->io, [this] {
+        error_code ec;
+        d->acceptor.close(ec);
+        d->retry.cancel();
+    });
+    std::vector<std::shared_ptr<HttpSession>> open;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto &[session, weak] : sessions_)
+            if (auto s = weak.lock()) open.push_back(std::move(s));
+    }
+    for (auto &session : open)
+        session->close();
+    open.clear();
+    pool_.stop();
+    d->busy.reset();
+    d->io.stop();
+    for (std::thread &t : threads_)
+        t.join();
+}
+
+} // namespace pubserver

@@ -1,0 +1,90 @@
+#pragma once
+// The server's HTTP front on Boost.Beast: a few I/O threads hold every connection, each an
+// asynchronous session (http_session.h); the routes run on the workers (worker_pool.h), and
+// their answers go out as their clients take them (answer_spool.h). Here: the listener, the
+// budget of open connections, and what a request is judged by before a worker answers it.
+#include "answer_spool.h"
+#include "front_limits.h"
+#include "http_message.h"
+#include "worker_pool.h"
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pubserver {
+
+struct FrontHooks
+{
+    // The header alone refuses the request (on an I/O thread, nothing looked up): its answer.
+    std::function<std::optional<Answer>(const Request &)> screen;
+    // Whose request it is, from its header (the user of a well-signed token); "" for none.
+    std::function<std::string(const Request &)> accountOf;
+    // Whether its body is a raw upload, received into a file and read by the route as it likes.
+    std::function<bool(const Request &)> isUpload;
+    // Judged on a worker before a larger body is read (account, permission): a refusal or none.
+    std::function<std::optional<Answer>(const Request &)> judge;
+    // Answers it, on a worker.
+    std::function<void(Request &, Answer &)> handle;
+};
+
+class HttpSession;
+
+class HttpFront
+{
+public:
+    HttpFront(FrontLimits limits, FrontHooks hooks);
+    ~HttpFront(); // stops
+    HttpFront(const HttpFront &) = delete;
+    HttpFront &operator=(const HttpFront &) = delete;
+
+    // Binds (port 0: any free one) and serves; the port, or 0 when it cannot bind.
+    int listen(const std::string &address, int port);
+    void stop();
+    AnswerBudgets::Figures heldAnswers() const { return budgets_.figures(); }
+
+    // For the sessions.
+    const FrontLimits &limits() const { return limits_; }
+    const FrontHooks &hooks() const { return hooks_; }
+    WorkerPool &pool() { return pool_; }
+    AnswerBudgets &budgets() { return budgets_; }
+    // A place for a larger body of `account` (an upload: also one of the few in all); none
+    // when it holds as many as it may.
+    std::shared_ptr<void> bodySlot(const std::string &account, bool upload);
+    // A session waits for its client (a request not arrived whole): it may be closed to make
+    // room for a new connection. `waiting` false: it is served.
+    void waiting(HttpSession *session, const std::string &address, bool waiting);
+    // The session has ended; its place is free.
+    void ended(HttpSession *session, const std::string &address);
+
+private:
+    struct Impl;
+    void accept();
+    // Over the budget: closes the oldest waiting session of the address holding the most;
+    // false when none waits.
+    bool makeRoom();
+
+    const FrontLimits limits_;
+    const FrontHooks hooks_;
+    AnswerBudgets budgets_;
+    WorkerPool pool_;
+    std::mutex mutex_;
+    std::map<std::string, std::size_t> bodiesBy_;
+    std::size_t uploads_ = 0;
+    std::size_t open_ = 0;
+    std::map<HttpSession *, std::weak_ptr<HttpSession>> sessions_;
+    std::map<std::string, std::list<HttpSession *>> waitingBy_;
+    std::map<HttpSession *, std::list<HttpSession *>::iterator> waitingAt_;
+    std::vector<std::thread> threads_;
+    std::atomic<bool> stopping_{false};
+    std::unique_ptr<Impl> d; // last: its sessions go first
+};
+
+} // namespace pubserver

@@ -1,0 +1,661 @@
+#include "http_session.h"
+
+#include "http_front.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <linux/sockios.h>
+#include <malloc.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace pubserver {
+
+namespace net = boost::asio;
+namespace http = boost::beast::http;
+using boost::system::error_code;
+using namespace std::chrono_literals;
+
+namespace {
+constexpr std::size_t kReadSize = 16 * 1024;
+constexpr std::size_t kBodyPiece = 64 * 1024;
+// The most of an answer written in one go: its progress is known between them.
+constexpr std::size_t kSlice = 256 * 1024;
+// How often a body or an answer under way is held to its deadlines and least rate.
+constexpr auto kTick = 250ms;
+// What a connection refused may still send is read and dropped for this long, so that its
+// answer is not lost to a reset.
+constexpr auto kDrain = 1s;
+// A request or answer this long leaves its worker's freed heap given back to the system.
+constexpr std::size_t kTrimAfter = 1024 * 1024;
+// An answer no longer than this fits in any socket's buffer.
+constexpr std::size_t kShortAnswer = 64 * 1024;
+
+const std::string kBadRequest = "الطلب غير صالح";
+const char *kText = "text/plain; charset=utf-8";
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string decoded(std::string_view text, bool plusIsSpace)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else if (plusIsSpace && text[i] == '+') {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void parseQuery(std::string_view query, std::multimap<std::string, std::string> &out)
+{
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        if (!pair.empty()) {
+            const std::size_t eq = pair.find('=');
+            out.emplace(decoded(pair.substr(0, eq), true),
+                        eq == std::string_view::npos ? std::string() : decoded(pair.substr(eq + 1), true));
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+std::size_t unsentBytes(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 && n > 0 ? std::size_t(n) : 0;
+}
+} // namespace
+
+struct AnswerHead
+{
+    Answer answer;
+    std::optional<std::size_t> length;
+};
+
+HttpSession::HttpSession(HttpFront &front, Socket socket)
+    : front_(front), socket_(std::move(socket)), timer_(socket_.get_executor())
+{
+    error_code ec;
+    const auto peer = socket_.remote_endpoint(ec);
+    if (!ec) address_ = peer.address().to_string();
+}
+
+HttpSession::~HttpSession()
+{
+    front_.ended(this, address_);
+}
+
+void HttpSession::start()
+{
+    net::post(socket_.get_executor(), [self = shared_from_this()] {
+        error_code ec;
+        self->socket_.set_option(net::ip::tcp::no_delay(true), ec);
+        if (const std::size_t size = self->front_.limits().sendBuffer; size > 0)
+            self->socket_.set_option(net::socket_base::send_buffer_size(int(size)), ec);
+        // The first request's header is due within the header time of the connection's start.
+        self->deadline_ = Clock::now() + self->front_.limits().headerTimeout;
+        self->setWaiting(true);
+        self->arm(self->deadline_);
+        self->readHead();
+    });
+}
+
+void HttpSession::refuseBusy()
+{
+    net::post(socket_.get_executor(), [self = shared_from_this()] { self->refuse(503, std::string(kBusyText), true); });
+}
+
+void HttpSession::close()
+{
+    net::post(socket_.get_executor(), [self = shared_from_this()] { self->shut(); });
+}
+
+void HttpSession::setWaiting(bool waiting)
+{
+    if (waiting == waitingListed_) return;
+    waitingListed_ = waiting;
+    front_.waiting(this, address_, waiting);
+}
+
+void HttpSession::arm(Clock::time_point at)
+{
+    timer_.expires_at(at);
+    timer_.async_wait([self = shared_from_this()](error_code ec) {
+        if (ec != net::error::operation_aborted) self->tick();
+    });
+}
+
+void HttpSession::tick()
+{
+    const auto now = Clock::now();
+    const FrontLimits &limits = front_.limits();
+    // Of the least rate: what should have gone through by now, after the grace.
+    auto behind = [&](std::size_t done, Clock::duration waited) {
+        if (limits.minTransferRate == 0) return false;
+        const auto spent = now - phaseStart_ - waited - limits.slowTransferGrace;
+        if (spent <= Clock::duration::zero()) return false;
+        const double due = double(limits.minTransferRate) * std::chrono::duration<double>(spent).count();
+        return double(done) < due;
+    };
+    switch (phase_) {
+    case Phase::Head:
+    case Phase::Closing:
+        if (now >= deadline_) return shut();
+        return arm(deadline_);
+    case Phase::Body: {
+        const bool larger =
+            moved_ > 0 && parser_ && parser_->content_length() && *parser_->content_length() > limits.judgedBodyBytes;
+        if (now >= deadline_ || now - lastByte_ >= limits.ioTimeout || (larger && behind(moved_, {}))) {
+            // Answered once the read is cancelled.
+            bodyFailed_ = true;
+            error_code ec;
+            socket_.cancel(ec);
+            return;
+        }
+        return arm(std::min(deadline_, now + kTick));
+    }
+    case Phase::Answer: {
+        if (waiting_) return arm(now + kTick);
+        // What the client has taken: what was written less what still waits in the socket.
+        const std::size_t written = moved_ + inFlight_;
+        const std::size_t unsent = unsentBytes(socket_.native_handle());
+        const auto waited = waited_;
+        if (behind(written - std::min(written, unsent), waited)) return shut();
+        return arm(now + kTick);
+    }
+    case Phase::Worker:
+    case Phase::Closed: return;
+    }
+}
+
+void HttpSession::readHead()
+{
+    phase_ = Phase::Head;
+    parser_.emplace();
+    // Its own bound is a backstop: the header's bytes are counted in parseHead.
+    parser_->header_limit(std::uint32_t(front_.limits().maxHeaderBytes + 4096));
+    headBytes_ = 0;
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    parseHead();
+}
+
+void HttpSession::parseHead()
+{
+    if (buffer_.size() > 0) {
+        if (idle_) {
+            idle_ = false;
+            deadline_ = Clock::now() + front_.limits().headerTimeout;
+            arm(deadline_);
+        }
+        const auto data = buffer_.data();
+        const std::string_view raw(static_cast<const char *>(data.data()), data.size());
+        const std::size_t end = raw.find("\r\n\r\n");
+        const std::string_view head = raw.substr(0, end == std::string_view::npos ? raw.size() : end + 2);
+        // A field folded onto a second line: some readers take it for a field of its own.
+        if (head.find("\r\n ") != std::string_view::npos || head.find("\r\n\t") != std::string_view::npos
+            || (headBytes_ > 0 && (raw.front() == ' ' || raw.front() == '\t')))
+            return refuse(400, kBadRequest, true);
+        // The parser takes the request line as soon as it has it: the bytes of the header so
+        // far are counted here.
+        const std::size_t most = front_.limits().maxHeaderBytes;
+        if (end == std::string_view::npos ? headBytes_ + raw.size() > most : headBytes_ + end + 4 > most) {
+            const std::size_t lineEnd = raw.find("\r\n");
+            if (headBytes_ == 0 && (lineEnd == std::string_view::npos || lineEnd >= most))
+                return refuse(414, "عنوان الطلب أطول من المسموح", true);
+            return refuse(431, "ترويسات الطلب أكبر من المسموح", true);
+        }
+        error_code ec;
+        const std::size_t used = parser_->put(data, ec);
+        if (ec && ec != http::error::need_more) return refuse(400, kBadRequest, true);
+        buffer_.consume(used);
+        headBytes_ += used;
+        if (!ec && parser_->is_header_done()) return onHead();
+    }
+    socket_.async_read_some(buffer_.prepare(kReadSize),
+                            [self = shared_from_this()](error_code ec, std::size_t n) { self->onRead(ec, n); });
+}
+
+void HttpSession::onRead(error_code ec, std::size_t n)
+{
+    if (phase_ == Phase::Closed) return;
+    if (phase_ == Phase::Closing) {
+        if (ec) return shut();
+        buffer_.commit(n);
+        buffer_.consume(buffer_.size());
+        socket_.async_read_some(buffer_.prepare(kReadSize),
+                                [self = shared_from_this()](error_code e, std::size_t m) { self->onRead(e, m); });
+        return;
+    }
+    if (phase_ != Phase::Head && phase_ != Phase::Body) return; // the answer came first
+    if (ec) {
+        // A body that fell silent, too slow or past its deadline is answered; any other
+        // failure of the client ends the connection.
+        if (phase_ == Phase::Body) return bodyBroken(bodyFailed_);
+        return shut();
+    }
+    buffer_.commit(n);
+    lastByte_ = Clock::now();
+    if (phase_ == Phase::Head) return parseHead();
+    if (phase_ == Phase::Body) return parseBody();
+}
+
+void HttpSession::onHead()
+{
+    const FrontLimits &limits = front_.limits();
+    const auto &message = parser_->get();
+    request_ = std::make_shared<Request>();
+    Request &req = *request_;
+    req.method = std::string(message.method_string());
+    req.target = std::string(message.target());
+    req.version = int(message.version());
+    req.remoteAddress = address_;
+    for (const auto &field : message)
+        req.fields.emplace(std::string(field.name_string()), std::string(field.value()));
+    const std::string_view target(req.target);
+    const std::size_t question = target.find('?');
+    req.path = decoded(target.substr(0, question), false);
+    if (question != std::string_view::npos) parseQuery(target.substr(question + 1), req.query);
+    ++requests_;
+    head_ = req.method == "HEAD";
+    endAfter_ = req.version < 11 || !message.keep_alive() || requests_ >= limits.keepAliveMaxRequests;
+    bodyFailed_ = false;
+
+    if (auto refusal = front_.hooks().screen(req)) {
+        refusal->close = true;
+        return refuse(std::move(*refusal));
+    }
+    account_ = front_.hooks().accountOf(req);
+    const auto length = parser_->content_length();
+    if (!length || *length == 0) return dispatch();
+    const bool upload = front_.hooks().isUpload(req);
+    if (!upload && *length <= limits.judgedBodyBytes) return readBody();
+
+    // A larger body: judged on a worker before a byte of it is read.
+    phase_ = Phase::Worker;
+    setWaiting(false);
+    timer_.cancel();
+    auto self = shared_from_this();
+    auto request = request_;
+    front_.pool().submit(
+        upload ? account_ : std::string(), upload, limits.ioTimeout,
+        [self, request](WorkerPool::Turn turn) {
+            auto refusal = self->front_.hooks().judge(*request);
+            net::post(self->socket_.get_executor(),
+                      [self, refusal = std::move(refusal), turn = std::move(turn)]() mutable {
+                          self->judged(std::move(refusal), std::move(turn));
+                      });
+        },
+        [self] {
+            net::post(self->socket_.get_executor(), [self] { self->refuse(503, std::string(kBusyText), true); });
+        });
+}
+
+void HttpSession::judged(std::optional<Answer> refusal, WorkerPool::Turn turn)
+{
+    if (phase_ == Phase::Closed) return;
+    if (refusal) {
+        refusal->close = true;
+        return refuse(std::move(*refusal));
+    }
+    // A few at a time per account, each counted among its answers from here.
+    const bool upload = front_.hooks().isUpload(*request_);
+    const std::string who = account_.empty() ? "@" + address_ : account_;
+    charge_ = front_.budgets().admit(who);
+    if (charge_) bodySlot_ = front_.bodySlot(who, upload);
+    if (!charge_ || !bodySlot_) return refuse(503, std::string(kBusyText), true);
+    if (!upload) return readBody();
+    // An upload is read by its route as it arrives, on its account's turn.
+    request_->bodyPipe = std::make_shared<BodyPipe>();
+    auto self = shared_from_this();
+    front_.pool().run(std::move(turn), [self, request = request_, charge = charge_, who](WorkerPool::Turn held) {
+        self->work(std::move(held), request, charge, who);
+    });
+    readBody();
+}
+
+void HttpSession::readBody()
+{
+    const FrontLimits &limits = front_.limits();
+    phase_ = Phase::Body;
+    setWaiting(true);
+    const auto now = Clock::now();
+    phaseStart_ = now;
+    lastByte_ = now;
+    moved_ = 0;
+    deadline_ = now + limits.bodyTimeout;
+    if (!request_->bodyPipe) request_->body.reserve(std::size_t(parser_->content_length().value_or(0)));
+    arm(std::min(deadline_, now + kTick));
+    parseBody();
+}
+
+void HttpSession::parseBody()
+{
+    if (scratch_.size() != kBodyPiece) scratch_.resize(kBodyPiece);
+    while (!parser_->is_done() && buffer_.size() > 0) {
+        auto &body = parser_->get().body();
+        body.data = scratch_.data();
+        body.size = scratch_.size();
+        body.more = true;
+        error_code ec;
+        const std::size_t used = parser_->put(buffer_.data(), ec);
+        buffer_.consume(used);
+        if (ec == http::error::need_buffer) ec = {};
+        const std::size_t got = scratch_.size() - body.size;
+        moved_ += got;
+        if (ec && ec != http::error::need_more) return bodyBroken(true);
+        if (got > 0 && request_->bodyPipe) {
+            // Read on once the route has taken what came before.
+            std::weak_ptr<HttpSession> weak = weak_from_this();
+            const bool room = request_->bodyPipe->put(scratch_.substr(0, got), [weak] {
+                if (auto self = weak.lock())
+                    net::post(self->socket_.get_executor(), [self] {
+                        if (self->phase_ == Phase::Body) self->parseBody();
+                    });
+            });
+            if (!room && !parser_->is_done()) return;
+        } else if (got > 0) {
+            request_->body.append(scratch_.data(), got);
+        }
+        if (ec == http::error::need_more) break;
+        if (used == 0 && got == 0) break;
+    }
+    if (parser_->is_done()) return bodyArrived();
+    socket_.async_read_some(buffer_.prepare(kReadSize),
+                            [self = shared_from_this()](error_code ec, std::size_t n) { self->onRead(ec, n); });
+}
+
+void HttpSession::bodyArrived()
+{
+    if (!request_->bodyPipe) return dispatch();
+    // Its route has it all; its answer follows.
+    request_->bodyPipe->end(true);
+    phase_ = Phase::Worker;
+    setWaiting(false);
+    timer_.cancel();
+}
+
+void HttpSession::bodyBroken(bool answer)
+{
+    if (request_ && request_->bodyPipe) {
+        // The route reading it answers, and the connection ends after it.
+        request_->bodyPipe->end(false);
+        endAfter_ = true;
+        phase_ = Phase::Worker;
+        setWaiting(false);
+        timer_.cancel();
+        if (!answer) shut();
+        return;
+    }
+    if (answer) return refuse(400, kBadRequest, true);
+    shut();
+}
+
+void HttpSession::dispatch()
+{
+    const FrontLimits &limits = front_.limits();
+    phase_ = Phase::Worker;
+    setWaiting(false);
+    timer_.cancel();
+    auto self = shared_from_this();
+    auto work = [self, request = request_, charge = charge_, who = account_.empty() ? "@" + address_ : account_](
+                    WorkerPool::Turn turn) { self->work(std::move(turn), request, charge, who); };
+    const bool writes = !account_.empty() && request_->method != "GET" && request_->method != "HEAD";
+    front_.pool().submit(account_, writes, limits.ioTimeout, std::move(work), [self] {
+        net::post(self->socket_.get_executor(), [self] { self->refuse(503, std::string(kBusyText), self->endAfter_); });
+    });
+}
+
+void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
+                       std::shared_ptr<AnswerBudgets::Charge> charge, const std::string &who)
+{
+    auto head = std::make_shared<AnswerHead>();
+    Answer &answer = head->answer;
+    // Refused before any work while the answers of whoever asks wait for their clients: each
+    // would be made only to wait beside them.
+    if (!charge) charge = front_.budgets().admit(who);
+    if (!charge) {
+        answer.setText(503, std::string(kBusyText), kText);
+    } else {
+        try {
+            front_.hooks().handle(*request, answer);
+        } catch (...) {
+            answer = Answer();
+            answer.status = 500;
+        }
+    }
+    const FrontLimits &limits = front_.limits();
+    // A short answer made whole is in its socket a moment after: it does not count among those
+    // waiting for their clients.
+    if (charge && !answer.pieces && !answer.sharedOwner && !answer.file && answer.body.size() <= kShortAnswer)
+        charge->uncount();
+    auto spool = std::make_shared<AnswerSpool>(std::move(charge), limits.answerMemoryBytes, limits.spoolDir);
+    std::string body = std::move(answer.body);
+    answer.body.clear();
+    auto shared = std::move(answer.sharedOwner);
+    const std::string_view sharedBytes = answer.shared;
+    auto file = std::move(answer.file);
+    AnswerPieces pieces = std::move(answer.pieces);
+    answer.pieces = nullptr;
+    if (!pieces) head->length = file ? answer.fileSize : shared ? sharedBytes.size() : body.size();
+    const std::size_t fileSize = answer.fileSize;
+    const bool trim = answer.trimAfter || body.size() >= kTrimAfter || request->body.size() >= kTrimAfter;
+    // The head goes out at once; the body follows as it is made.
+    net::post(socket_.get_executor(), [self = shared_from_this(), head, spool] { self->writeHead(head, spool); });
+    std::size_t made = body.size();
+    bool whole = true;
+    if (pieces) {
+        try {
+            bool ended = false;
+            while (!ended) {
+                std::string piece;
+                if (!pieces(piece, ended)) {
+                    whole = false;
+                    break;
+                }
+                made += piece.size();
+                spool->add(std::move(piece));
+            }
+        } catch (const std::exception &) {
+            whole = false;
+        }
+        // Its statement and connection go back before the client has it all.
+        pieces = nullptr;
+    } else if (file) {
+        spool->addFile(std::move(file), 0, fileSize);
+    } else if (shared) {
+        spool->addShared(std::move(shared), sharedBytes);
+    } else {
+        spool->add(std::move(body));
+    }
+    spool->finish(whole);
+    spool.reset();
+    // The pieces' blocks stay in the worker's heap (tuneAllocatorForServing); once the answer is
+    // made they go back.
+    if (trim || made >= kTrimAfter) ::malloc_trim(0);
+}
+
+void HttpSession::writeHead(std::shared_ptr<AnswerHead> head, std::shared_ptr<AnswerSpool> spool)
+{
+    if (phase_ == Phase::Closed) return;
+    const Answer &answer = head->answer;
+    // The route answered before the whole body came: the rest of it is never read.
+    if (phase_ == Phase::Body) endAfter_ = true;
+    phase_ = Phase::Answer;
+    spool_ = std::move(spool);
+    moved_ = 0;
+    waited_ = {};
+    waiting_ = false;
+    phaseStart_ = Clock::now();
+    endAfter_ = endAfter_ || answer.close;
+    auto &message = message_.emplace();
+    message.version(11);
+    message.result(unsigned(answer.status));
+    for (const auto &[name, value] : answer.fields)
+        message.insert(name, value);
+    if (!answer.contentType.empty()) message.set(http::field::content_type, answer.contentType);
+    chunked_ = false;
+    if (head->length) {
+        message.content_length(*head->length);
+    } else if (request_ && request_->version >= 11) {
+        message.chunked(true);
+        chunked_ = true;
+    } else {
+        // HTTP/1.0 knows no chunks: the answer ends where the connection does.
+        endAfter_ = true;
+    }
+    if (endAfter_) message.keep_alive(false);
+    serializer_.emplace(*message_);
+    arm(Clock::now() + kTick);
+    http::async_write_header(socket_, *serializer_, [self = shared_from_this()](error_code ec, std::size_t n) {
+        if (ec) return self->shut();
+        self->moved_ += n;
+        if (self->head_) return self->answered();
+        self->sendBody();
+    });
+}
+
+void HttpSession::sendBody()
+{
+    if (phase_ != Phase::Answer) return;
+    if (waiting_) {
+        waiting_ = false;
+        waited_ += Clock::now() - waitSince_;
+    }
+    std::weak_ptr<HttpSession> weak = weak_from_this();
+    const auto next = spool_->next(piece_, kSlice, [weak] {
+        if (auto self = weak.lock()) net::post(self->socket_.get_executor(), [self] { self->sendBody(); });
+    });
+    auto written = [self = shared_from_this()](error_code ec, std::size_t n) {
+        self->inFlight_ = 0;
+        if (ec) return self->shut();
+        self->moved_ += n;
+        self->sendBody();
+    };
+    // Tells the least rate how far a write under way has gone.
+    auto progress = [this](error_code ec, std::size_t n) -> std::size_t {
+        inFlight_ = n;
+        return ec ? 0 : kSlice;
+    };
+    switch (next) {
+    case AnswerSpool::Next::Bytes:
+        spool_->lastTaken();
+        inFlight_ = 0;
+        if (chunked_)
+            net::async_write(socket_, http::make_chunk(net::buffer(piece_.bytes.data(), piece_.bytes.size())), progress,
+                             std::move(written));
+        else
+            net::async_write(socket_, net::buffer(piece_.bytes.data(), piece_.bytes.size()), progress,
+                             std::move(written));
+        return;
+    case AnswerSpool::Next::Wait:
+        waiting_ = true;
+        waitSince_ = Clock::now();
+        return;
+    case AnswerSpool::Next::Ended:
+        if (!chunked_) return answered();
+        net::async_write(socket_, http::make_chunk_last(), [self = shared_from_this()](error_code ec, std::size_t) {
+            if (ec) return self->shut();
+            self->answered();
+        });
+        return;
+    case AnswerSpool::Next::Broken:
+        // The status has gone out: the answer can only break off, and the connection with it.
+        return shut();
+    }
+}
+
+void HttpSession::answered()
+{
+    spool_.reset();
+    charge_.reset();
+    piece_ = {};
+    serializer_.reset();
+    message_.reset();
+    request_.reset();
+    bodySlot_.reset();
+    if (endAfter_) return linger();
+    phase_ = Phase::Head;
+    idle_ = true;
+    deadline_ = Clock::now() + front_.limits().keepAliveTimeout;
+    setWaiting(true);
+    arm(deadline_);
+    readHead();
+}
+
+void HttpSession::refuse(int status, std::string text, bool end)
+{
+    Answer answer;
+    answer.setText(status, std::move(text), kText);
+    answer.close = end;
+    refuse(std::move(answer));
+}
+
+void HttpSession::refuse(Answer answer)
+{
+    if (phase_ == Phase::Closed) return;
+    // What it held goes back at once.
+    charge_.reset();
+    bodySlot_.reset();
+    auto head = std::make_shared<AnswerHead>();
+    auto spool =
+        std::make_shared<AnswerSpool>(nullptr, std::numeric_limits<std::size_t>::max(), std::filesystem::path());
+    head->length = answer.body.size();
+    spool->add(std::move(answer.body));
+    spool->finish(true);
+    answer.body.clear();
+    head->answer = std::move(answer);
+    setWaiting(false);
+    writeHead(head, spool);
+}
+
+void HttpSession::linger()
+{
+    phase_ = Phase::Closing;
+    setWaiting(false);
+    error_code ec;
+    socket_.shutdown(Socket::shutdown_send, ec);
+    if (ec) return shut();
+    deadline_ = Clock::now() + kDrain;
+    arm(deadline_);
+    buffer_.consume(buffer_.size());
+    socket_.async_read_some(buffer_.prepare(kReadSize),
+                            [self = shared_from_this()](error_code e, std::size_t n) { self->onRead(e, n); });
+}
+
+void HttpSession::shut()
+{
+    if (phase_ == Phase::Closed) return;
+    phase_ = Phase::Closed;
+    setWaiting(false);
+    // A route still reading the body learns that no more comes.
+    if (request_ && request_->bodyPipe) request_->bodyPipe->end(false);
+    error_code ec;
+    socket_.close(ec);
+    timer_.cancel();
+    spool_.reset();
+    charge_.reset();
+    bodySlot_.reset();
+}
+
+} // namespace pubserver

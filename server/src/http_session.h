@@ -1,0 +1,106 @@
+#pragma once
+// One client connection, served asynchronously on the front's I/O threads: its requests read
+// by Beast's parser within the header's limit and deadline, a body within its route's limit
+// and the least rate, the route run on a worker, and its answer written as the client takes
+// it, at the least rate; then the next request (kept alive, pipelined) or the end.
+#include "answer_spool.h"
+#include "http_message.h"
+#include "worker_pool.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pubserver {
+
+class HttpFront;
+struct AnswerHead;
+
+class HttpSession : public std::enable_shared_from_this<HttpSession>
+{
+public:
+    using Socket = boost::asio::ip::tcp::socket;
+    HttpSession(HttpFront &front, Socket socket);
+    ~HttpSession();
+
+    void start();
+    // Answers 503 at once and ends: no room for another connection.
+    void refuseBusy();
+    // Closes the connection (from any thread).
+    void close();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Phase { Head, Body, Worker, Answer, Closing, Closed };
+
+    void readHead();
+    void onRead(boost::system::error_code ec, std::size_t n);
+    void parseHead();
+    void onHead();
+    void readBody();
+    void parseBody();
+    void bodyArrived();
+    // The body did not arrive whole: answered 400 (`answer`) or the connection ended.
+    void bodyBroken(bool answer);
+    void judged(std::optional<Answer> refusal, WorkerPool::Turn turn);
+    void dispatch();
+    // On a worker: the route's answer, then its body into the spool.
+    void work(WorkerPool::Turn turn, std::shared_ptr<Request> request, std::shared_ptr<AnswerBudgets::Charge> charge,
+              const std::string &who);
+    void writeHead(std::shared_ptr<AnswerHead> head, std::shared_ptr<AnswerSpool> spool);
+    void sendBody();
+    void answered();
+    // A whole answer of the front's own (a refusal); the connection ends after it when `end`.
+    void refuse(int status, std::string text, bool end);
+    void refuse(Answer answer);
+    void linger();
+    void shut();
+    void arm(Clock::time_point at);
+    void tick();
+    void setWaiting(bool waiting);
+
+    HttpFront &front_;
+    Socket socket_;
+    boost::asio::steady_timer timer_;
+    std::string address_;
+    Phase phase_ = Phase::Head;
+    bool idle_ = false; // between requests, no byte of the next yet
+    bool waitingListed_ = false;
+    bool bodyFailed_ = false;
+    bool endAfter_ = false;
+    bool head_ = false; // a HEAD request: no body goes out
+    bool chunked_ = false;
+    std::size_t requests_ = 0;
+    std::size_t headBytes_ = 0; // of the request's header, taken by the parser
+    Clock::time_point deadline_{};
+    Clock::time_point phaseStart_{};
+    Clock::time_point lastByte_{};
+    std::size_t moved_ = 0; // body bytes received, or answer bytes written
+    std::size_t inFlight_ = 0; // of the write under way
+    bool waiting_ = false; // for the worker to make more of the answer
+    Clock::time_point waitSince_{};
+    Clock::duration waited_{}; // not the client's time
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::buffer_body>> parser_;
+    std::string scratch_;
+    std::shared_ptr<Request> request_;
+    std::string account_;
+    std::shared_ptr<AnswerBudgets::Charge> charge_;
+    std::shared_ptr<void> bodySlot_;
+    std::shared_ptr<AnswerSpool> spool_;
+    AnswerSpool::Piece piece_;
+    std::optional<boost::beast::http::response<boost::beast::http::empty_body>> message_;
+    std::optional<boost::beast::http::response_serializer<boost::beast::http::empty_body>> serializer_;
+};
+
+} // namespace pubserver
