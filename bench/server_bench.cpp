@@ -7,8 +7,7 @@
 //   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves|pieces]
 //
 // --only pieces: four long lists fetched at once, plain, each on a new connection, three
-// times: the time and the server's minor page faults (compare PUBLISHING_SERVER_OWN_CHUNKS=0
-// with the default).
+// times: the time and the server's minor page faults.
 //
 // With --data the server runs in this process over DIR (generated at scale S first when DIR
 // holds no database); with --url a running server is measured (--pid: read its memory).
@@ -435,10 +434,8 @@ int main(int argc, char **argv)
     std::printf("load average: %s\n", PlainHttp::loadAverage().c_str());
 
     if (piecesOnly) {
-        // The streamed lists, as the chunks around their pieces are framed.
-        const char *own = std::getenv("PUBLISHING_SERVER_OWN_CHUNKS");
-        std::printf("4 long lists at once, chunks framed by %s\n",
-                    own && std::string(own) == "0" ? "the library" : "the server");
+        // The streamed lists.
+        std::printf("4 long lists at once\n");
         std::atomic<int> failures{0};
         for (int round = 0; round < 3; ++round) {
             const long faults = minorFaults(target.pid);

@@ -1,12 +1,6 @@
 #include "kept_list.h"
 
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -21,44 +15,6 @@ namespace pubserver {
 // changed it have paused. A kept answer is served only while its tables are at the versions
 // read before its rows were: a commit raises them before its writer is answered, so a list
 // asked for after a write was answered never comes from before that write.
-
-namespace {
-// Fresh memory is costly on a virtual machine: each 4 KB page cost about 10 us at its first
-// write, and about 35 us again at the kernel's first read of it (the first send of a kept
-// journal of 90 MB took 0.8 s, every later one 11 ms). In pages of 2 MB, where the system
-// gives them, the writes took half as long and the first send hardly longer than the next.
-void askForLargePages(std::string &bytes)
-{
-    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
-    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t begin = (start + kLarge - 1) & ~(kLarge - 1);
-    const std::uintptr_t end = (start + bytes.capacity()) & ~(kLarge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// What the kernel has not read yet of the answer it reads now, before most clients ask for
-// it: sent once through a socket pair of its own, and dropped.
-void letTheKernelReadOnce(std::string_view bytes)
-{
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-    constexpr std::size_t kStep = 64 * 1024;
-    std::array<char, kStep> drain;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n =
-            ::send(pair[0], bytes.data() + at, std::min(kStep, bytes.size() - at), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-        if (n > 0) at += std::size_t(n);
-        bool drained = false;
-        while (::recv(pair[1], drain.data(), drain.size(), MSG_DONTWAIT) > 0)
-            drained = true;
-        if (n <= 0 && !drained) break; // neither end moves: not worth waiting for
-    }
-    ::close(pair[0]);
-    ::close(pair[1]);
-}
-} // namespace
 
 // A reading under way, handed from the keeper's thread to a request's whole: its connection,
 // its rows' statement (and so its snapshot) and the bytes so far.
@@ -180,7 +136,6 @@ std::unique_ptr<KeptList::Reading> KeptList::begin()
     // is never copied to grow.
     bytes.clear();
     bytes.reserve(limits_.maxBytes + 1);
-    askForLargePages(bytes);
     readingsBegun_.fetch_add(1);
     auto reading = std::make_unique<Reading>(database_.acquire(Database::Use::Reading));
     // Read before the first row is (no transaction is open on the connection): a commit the
@@ -380,21 +335,15 @@ bool KeptList::read(const std::stop_token &stop)
     const std::uint64_t before = reading->before;
     std::string bytes = std::move(reading->bytes);
     reading.reset();
-    std::shared_ptr<const KeptAnswer> kept;
-    {
-        std::lock_guard lock(mutex_);
-        if (left()) return false;
-        if (version() != before) {
-            ended(std::move(bytes));
-            return false;
-        }
-        answer_ = std::make_shared<KeptAnswer>(std::move(bytes));
-        answerVersion_ = before;
-        kept = answer_;
-        ended(std::string());
+    std::lock_guard lock(mutex_);
+    if (left()) return false;
+    if (version() != before) {
+        ended(std::move(bytes));
+        return false;
     }
-    // Served from now on: a request that came meanwhile does not wait for this.
-    letTheKernelReadOnce(kept->plain());
+    answer_ = std::make_shared<KeptAnswer>(std::move(bytes));
+    answerVersion_ = before;
+    ended(std::string());
     return true;
 }
 
