@@ -1,5 +1,6 @@
 // publishing-server: the stand-in REST server of the publishing application.
 #include "publishing_server.h"
+#include "switches.h"
 
 #include <csignal>
 #include <cstdio>
@@ -23,9 +24,10 @@ void usage(std::FILE *out)
                "The first start creates the user \"admin\" with the password in PUBLISHING_ADMIN_PASSWORD,\n"
                "or with a random one printed once.\n"
                "Each piece that leans on another program's internals is turned off by its variable set\n"
-               "to 0: PUBLISHING_SHARED_MAP, PUBLISHING_WARM_PAGES, PUBLISHING_LOG_WRITES,\n"
-               "PUBLISHING_PAGE_CACHE, PUBLISHING_KEPT_JOURNAL.\n",
+               "to 0:\n",
                out);
+    for (const char *variable : pubserver::kAllSwitches)
+        std::fprintf(out, "  %s\n", variable);
 }
 
 std::filesystem::path defaultDataDir()

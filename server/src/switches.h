@@ -17,6 +17,9 @@ inline constexpr const char *kPageCacheSwitch = "PUBLISHING_PAGE_CACHE";
 // The journal's whole list kept in memory (kept_list.h).
 inline constexpr const char *kKeptJournalSwitch = "PUBLISHING_KEPT_JOURNAL";
 
+inline constexpr const char *kAllSwitches[] = {kSharedMapSwitch, kWarmPagesSwitch, kLogWritesSwitch, kPageCacheSwitch,
+                                               kKeptJournalSwitch};
+
 inline bool switchedOn(const char *variable)
 {
     const char *value = std::getenv(variable);

@@ -4,6 +4,7 @@
 #include "shared_map_vfs.h"
 #include "switches.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -83,4 +84,19 @@ TEST_F(SwitchesTest, EachPieceTurnedOffSavesAndAnswersAsWithItOn)
         const bool sharedMap = std::find(c.off.begin(), c.off.end(), kSharedMapSwitch) == c.off.end();
         EXPECT_EQ(sharedMapsOpen() > 0, sharedMap);
     }
+}
+
+// Every switch of the table is named by the executable's --help, so that an office turning a
+// piece off finds its variable there.
+TEST(SwitchesHelpTest, HelpNamesEverySwitch)
+{
+    std::FILE *help = ::popen(PUBLISHING_SERVER_BINARY " --help", "r");
+    ASSERT_NE(help, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, help)) > 0;)
+        text.append(buffer, n);
+    ASSERT_EQ(::pclose(help), 0);
+    for (const char *variable : pubserver::kAllSwitches)
+        EXPECT_NE(text.find(std::string("  ") + variable + "\n"), std::string::npos) << variable << " in:\n" << text;
 }

@@ -1,5 +1,6 @@
-// The client's switches: every environment variable the program reads names a switch of the
-// one table, and every switch is read the same way ("0" turns its piece off, nothing else does).
+// The switches: every environment variable the client or the server reads names a switch of its
+// side's one table, and every switch is read the same way ("0" turns its piece off, nothing else
+// does).
 #include "platform/switches.h"
 #include "support/test_registry.h"
 
@@ -15,16 +16,27 @@ class SwitchesTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // Each side reads its switches through its one table; the server's settings that are not
+    // switches are read where they are used.
+    void everyVariableReadIsASwitchOfTheTable_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("settings");
+        QTest::newRow("client") << QStringLiteral("src") << QStringLiteral("/src/platform/switches.h") << QStringList();
+        QTest::newRow("server") << QStringLiteral("server/src") << QStringLiteral("/server/src/switches.h")
+                                << QStringList{QStringLiteral("PUBLISHING_ADMIN_PASSWORD")};
+    }
     void everyVariableReadIsASwitchOfTheTable()
     {
-        QSet<QString> table;
-        for (const char *variable : Switches::kAll)
-            table.insert(QString::fromLatin1(variable));
+        QFETCH(QString, folder);
+        QFETCH(QString, table);
+        QFETCH(QStringList, settings);
         // A variable is read by its name written as a string; comments may name it freely.
         const QRegularExpression name(QStringLiteral("\"(PUBLISHING_[A-Z_]+)\""));
         QSet<QString> named;
-        QDirIterator files(QStringLiteral(PUBLISHING_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                           QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(QStringLiteral(PUBLISHING_SOURCE_DIR "/") + folder,
+                           {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         int read = 0;
         while (files.hasNext()) {
             QFile file(files.next());
@@ -33,14 +45,21 @@ private slots:
             ++read;
             for (auto match = name.globalMatch(text); match.hasNext();) {
                 const QString found = match.next().captured(1);
+                if (settings.contains(found)) continue;
                 named.insert(found);
                 // Read through the table only: no second way of reading a switch.
-                QVERIFY2(file.fileName().endsWith(QStringLiteral("platform/switches.h")),
+                QVERIFY2(file.fileName().endsWith(table),
                          qPrintable(found + QStringLiteral(" named in ") + file.fileName()));
             }
         }
-        QVERIFY(read > 100);
-        QCOMPARE(named, table);
+        QVERIFY(read > 50);
+        QVERIFY(!named.isEmpty());
+        if (folder == QStringLiteral("src")) {
+            QSet<QString> switches;
+            for (const char *variable : Switches::kAll)
+                switches.insert(QString::fromLatin1(variable));
+            QCOMPARE(named, switches);
+        }
     }
 
     void onlyZeroTurnsAPieceOff_data()
