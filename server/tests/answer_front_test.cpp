@@ -314,7 +314,9 @@ TEST_F(ManyAccounts, LeavingLongAnswersUnreadHoldsNoWorker)
     std::cout << "[ measured ] " << unread.size() << " unread lists of " << kAccounts << " accounts: " << pings.size()
               << " pings, p99 " << p99.count() << " ms, slowest " << pings.back().count() << " ms; " << savesDone
               << " of " << saves << " saves, slowest " << slowestSave.count() << " ms\n";
-    EXPECT_LE(p99, 100ms * kSlowdown);
+    // Quiet: a p99 of 10-70 ms; beside other work on two cores up to 150 ms. A held worker
+    // stalled pings for 8-12 s.
+    EXPECT_LE(p99, 1s * kSlowdown);
     EXPECT_EQ(savesDone, saves);
     EXPECT_LE(slowestSave, 1s * kSlowdown);
 
