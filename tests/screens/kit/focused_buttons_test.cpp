@@ -1,5 +1,5 @@
-// A filled button keeps its own colour while it has the keyboard, with a ring at its edge to
-// mark it: a green "إيراد خزينة" that kept the focus after its dialog closed was drawn in pale
+// A filled button keeps its own colour while it has the keyboard, with a ring near its edge
+// to mark it: a green "إيراد خزينة" that kept the focus after its dialog closed was drawn in pale
 // navy with a frame, and read as another, inactive control.
 #include "screens/screen_session.h"
 #include "screens/treasury/house_treasury_page.h"
@@ -22,16 +22,17 @@ QImage picture(QWidget *widget)
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Points of the fill between the edge's ring and the label: 5 px in from the middle of each
-// side.
+// Points of the fill: 6 px in from the middle of each side, between the ring and the label, and
+// 30 px in from either end on the middle line, beside the label, where the style's own focus
+// frame would tint it.
 QList<QPoint> fillPoints(const QSize &size)
 {
     const int w = size.width(), h = size.height();
-    return {{5, h / 2}, {w - 6, h / 2}, {w / 2, 4}, {w / 2, h - 5}};
+    return {{6, h / 2}, {w - 7, h / 2}, {w / 2, 6}, {w / 2, h - 7}, {30, h / 2}, {w - 31, h / 2}};
 }
 
 // What differs between the two pictures of one button: "" when the fill is the same at every
-// point of `fillPoints` and the edge's ring shows along each side.
+// point of `fillPoints` and a ring shows along each side, within 4 px of the edge.
 QString compareFocused(const QImage &plain, const QImage &focused)
 {
     if (plain.size() != focused.size()) return QStringLiteral("the button changed its size");
@@ -43,7 +44,7 @@ QString compareFocused(const QImage &plain, const QImage &focused)
                 .arg(at.y())
                 .arg(before.name(), now.name());
     }
-    // The ring: on each side, the outer 2 px differ somewhere along the middle half.
+    // The ring: on each side, the outer 4 px differ somewhere along the middle half.
     const int w = plain.width(), h = plain.height();
     const auto differs = [&](const QRect &band) {
         for (int y = band.top(); y <= band.bottom(); ++y)
@@ -51,10 +52,10 @@ QString compareFocused(const QImage &plain, const QImage &focused)
                 if (plain.pixel(x, y) != focused.pixel(x, y)) return true;
         return false;
     };
-    const QList<QPair<QString, QRect>> sides = {{QStringLiteral("left"), QRect(0, h / 4, 2, h / 2)},
-                                                {QStringLiteral("right"), QRect(w - 2, h / 4, 2, h / 2)},
-                                                {QStringLiteral("top"), QRect(w / 4, 0, w / 2, 2)},
-                                                {QStringLiteral("bottom"), QRect(w / 4, h - 2, w / 2, 2)}};
+    const QList<QPair<QString, QRect>> sides = {{QStringLiteral("left"), QRect(0, h / 4, 4, h / 2)},
+                                                {QStringLiteral("right"), QRect(w - 4, h / 4, 4, h / 2)},
+                                                {QStringLiteral("top"), QRect(w / 4, 0, w / 2, 4)},
+                                                {QStringLiteral("bottom"), QRect(w / 4, h - 4, w / 2, 4)}};
     for (const auto &[side, band] : sides)
         if (!differs(band)) return QStringLiteral("no focus mark on the %1 edge").arg(side);
     return {};
@@ -68,7 +69,7 @@ class FocusedButtonsTest : public QObject
 private slots:
     void cleanup() { ShellTest::closeAllDialogs(); }
 
-    // Each filled kind of the style, focused and not, on a page.
+    // Each filled kind of the style, focused by the keyboard and not, on a page.
     void aFilledButtonKeepsItsColourWhenFocused_data()
     {
         QTest::addColumn<QString>("kind");
@@ -86,7 +87,7 @@ private slots:
         auto *field = new QLineEdit(&window);
         auto *button = new QPushButton(QStringLiteral("إيراد خزينة"), &window);
         button->setProperty("kind", kind);
-        button->setMinimumHeight(40);
+        button->setMinimumSize(300, 40);
         layout->addWidget(field);
         layout->addWidget(button);
         window.show();
@@ -94,7 +95,8 @@ private slots:
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         const QImage plain = picture(button);
-        button->setFocus(Qt::TabFocusReason);
+        // Reached by the keyboard, as a clerk tabbing through a form does.
+        QTest::keyClick(field, Qt::Key_Tab);
         QTRY_VERIFY(button->hasFocus());
         const QString failure = compareFocused(plain, picture(button));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
