@@ -37,7 +37,8 @@ inline std::chrono::milliseconds elapsedSince(std::chrono::steady_clock::time_po
 // How many times longer the sanitizer build may take for the same work: OpenSSL's password
 // hash allocates on every round, and each allocation costs many times more under it (a
 // server's first start took 20 s instead of 1 s). Waits for work of a known size scale by it.
-#ifdef __SANITIZE_ADDRESS__
+// ThreadSanitizer slows every memory access alike.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr int kSlowdown = 10;
 #else
 inline constexpr int kSlowdown = 1;
