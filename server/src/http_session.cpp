@@ -176,7 +176,7 @@ void HttpSession::tick()
         return arm(std::min(deadline_, now + kTick));
     }
     case Phase::Answer: {
-        if (waiting_) return arm(now + kTick);
+        if (waiting_ && workersWait_) return arm(now + kTick);
         // What the client has taken: what was written less what still waits in the socket.
         const std::size_t written = moved_ + inFlight_;
         const std::size_t unsent = unsentBytes(socket_.native_handle());
@@ -540,7 +540,7 @@ void HttpSession::sendBody()
     if (phase_ != Phase::Answer) return;
     if (waiting_) {
         waiting_ = false;
-        waited_ += Clock::now() - waitSince_;
+        if (workersWait_) waited_ += Clock::now() - waitSince_;
     }
     std::weak_ptr<HttpSession> weak = weak_from_this();
     const auto next = spool_->next(piece_, kSlice, [weak] {
@@ -571,6 +571,8 @@ void HttpSession::sendBody()
     case AnswerSpool::Next::Wait:
         waiting_ = true;
         waitSince_ = Clock::now();
+        // The worker's time only while the client has taken all that was written.
+        workersWait_ = unsentBytes(socket_.native_handle()) == 0;
         return;
     case AnswerSpool::Next::Ended:
         if (!chunked_) return answered();

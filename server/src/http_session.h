@@ -88,6 +88,7 @@ private:
     std::size_t moved_ = 0; // body bytes received, or answer bytes written
     std::size_t inFlight_ = 0; // of the write under way
     bool waiting_ = false; // for the worker to make more of the answer
+    bool workersWait_ = false; // and not for the client
     Clock::time_point waitSince_{};
     Clock::duration waited_{}; // not the client's time
     boost::beast::flat_buffer buffer_;
