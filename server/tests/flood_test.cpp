@@ -534,6 +534,19 @@ protected:
         return Reply{r->status, r->body, r->get_header_value("Content-Type"), r->get_header_value("ETag")};
     }
 
+    // Saves books of 200 KB until the disk takes no more: how many were acknowledged, and the
+    // refusal that ended them (507 expected).
+    int fillWithBooks(Reply &refusal)
+    {
+        int saved = 0;
+        for (; saved < 1000; ++saved) {
+            refusal =
+                request("POST", "/api/books", book("b-" + std::to_string(saved), std::string(200 * 1024, 'x'), 1));
+            if (refusal.status != 201) break;
+        }
+        return saved;
+    }
+
     std::filesystem::path outer_;
     int port_ = 0;
     pid_t pid_ = 0;
@@ -592,12 +605,8 @@ TEST_F(DiskFullTest, AServerStoppedOnAFullDiskStartsAgain)
 {
     signIn();
     if (IsSkipped() || HasFatalFailure()) return;
-    int saved = 0;
     Reply full;
-    for (; saved < 1000; ++saved) {
-        full = request("POST", "/api/books", book("b-" + std::to_string(saved), std::string(200 * 1024, 'x'), 1));
-        if (full.status != 201) break;
-    }
+    const int saved = fillWithBooks(full);
     ASSERT_EQ(full.status, 507) << full.body;
 
     for (const char *signal : {"KILL", "TERM"}) {
@@ -639,12 +648,8 @@ TEST_F(DiskFullTest, ADiskFilledByRecordsIsFreedByDeletingThem)
 {
     signIn();
     if (IsSkipped() || HasFatalFailure()) return;
-    int saved = 0;
     Reply full;
-    for (; saved < 1000; ++saved) {
-        full = request("POST", "/api/books", book("b-" + std::to_string(saved), std::string(200 * 1024, 'x'), 1));
-        if (full.status != 201) break;
-    }
+    const int saved = fillWithBooks(full);
     ASSERT_EQ(full.status, 507) << full.body;
     ASSERT_GT(saved, 60);
 
