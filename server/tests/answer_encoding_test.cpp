@@ -267,10 +267,11 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     EXPECT_EQ(busy.head.find("Content-Encoding"), std::string::npos) << busy.head;
     EXPECT_NE(busy.head.find("Transfer-Encoding: chunked"), std::string::npos) << busy.head;
     EXPECT_EQ(Json::parse(unchunked(busy.body)), all);
-    // Sent exactly as to a peer that asked for plain bytes: the same pieces, none held back.
+    // Sent as to a peer that asked for plain bytes. Where the pieces are cut depends on how fast
+    // the client takes them, so the bytes they carry are compared, not their framing.
     const RawAnswer plain = rawGet(server->port(), "/clients", token, "identity");
-    EXPECT_TRUE(busy.body == plain.body) << "first piece " << busy.body.substr(0, busy.body.find("\r\n"))
-                                         << " bytes, asked plain " << plain.body.substr(0, plain.body.find("\r\n"));
+    EXPECT_EQ(plain.head.find("Content-Encoding"), std::string::npos) << plain.head;
+    EXPECT_TRUE(unchunked(busy.body) == unchunked(plain.body));
 
     const RawAnswer shorter = rawGet(server->port(), "/clients?isSupplier=true", token);
     EXPECT_NE(shorter.head.find("Content-Encoding: gzip"), std::string::npos) << shorter.head;
