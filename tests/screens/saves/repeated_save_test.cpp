@@ -56,6 +56,10 @@ constexpr int kSilenceMs = 600;
 // has counted it. Each try gets the whole limit (the tries do not share it here), so the
 // count of tries holds however slow the machine.
 constexpr int kBusyMachineSilenceMs = 10000;
+// A second press is done once its save is: one of its tries may wait out the whole silence
+// limit on a busy machine before the server is asked for the record, so the wait for the form
+// to close covers that and the reload after it.
+constexpr int kPressDoneMs = 3 * kBusyMachineSilenceMs;
 
 // The in-process server behind the fault-injecting proxy, a root view that talks through
 // the proxy, and the administrator logged in; a book and a client on file.
@@ -156,7 +160,7 @@ private slots:
 
         // The same press again: the server knows the invoice; the editor closes as saved.
         clickThrough(editor->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), kPressDoneMs);
         QCOMPARE(s.posted("/api/sales-invoices"), CreateRetries::kCreateAttempts + 1);
         QCOMPARE(await(ApiService::getSalesInvoices()).size(), 1);
         QCOMPARE(s.store()->salesInvoices().size(), 1);
@@ -173,7 +177,7 @@ private slots:
         clickThrough(editor->saveButton());
         QVERIFY(failedWith(editor, QStringLiteral("خطأ أثناء الحفظ: ")));
         clickThrough(editor->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), kPressDoneMs);
         QCOMPARE(s.posted("/api/quotations"), CreateRetries::kCreateAttempts + 1);
         QCOMPARE(s.store()->quotations().size(), 1);
         QCOMPARE(s.store()->quotations().at(0).items.size(), 1);
@@ -206,7 +210,7 @@ private slots:
         QVERIFY(failedWith(editor, QStringLiteral("خطأ في الحفظ: ")));
         QCOMPARE(editor->quantityField(0)->text(), QStringLiteral("2"));
         clickThrough(editor->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), kPressDoneMs);
         QCOMPARE(s.posted("/api/sales-returns"), CreateRetries::kCreateAttempts + 1);
         QCOMPARE(s.store()->salesReturns().size(), 1);
         QCOMPARE(stockOf(*s.store(), s.book.id), 4); // 5 − 3 + 2, given back once
@@ -230,7 +234,7 @@ private slots:
         QVERIFY2(failedWith(form, QStringLiteral("خطأ أثناء الحفظ: ")), qPrintable(snackText(form)));
         QCOMPARE(form->nameField()->text(), QStringLiteral("الأيام"));
         clickThrough(form->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), kPressDoneMs);
         QCOMPARE(s.posted("/api/books"), CreateRetries::kCreateAttempts + 2); // the session's book too
         QCOMPARE(countOf(await(ApiService::getBooks()), QStringLiteral("الأيام")), 1);
 
@@ -275,7 +279,7 @@ private slots:
                  qPrintable(party ? snackText(party) : QStringLiteral("the form closed")));
         QCOMPARE(party->nameField()->lineEdit()->text(), QStringLiteral("دار الشروق"));
         clickThrough(party->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!party || !party->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!party || !party->isVisible(), kPressDoneMs);
         int named = 0;
         for (const PublishingClient &c : await(ApiService::getClients(false)))
             named += c.companyName == QStringLiteral("دار الشروق");
@@ -301,7 +305,7 @@ private slots:
         QVERIFY(ShellTest::currentScreen<PublishingAddEmployeePage>(*s.app) == form);
         QCOMPARE(form->nameField()->lineEdit()->text(), QStringLiteral("سعاد"));
         clickThrough(form->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(ShellTest::currentScreen<PublishingEmployeeListPage>(*s.app) == list, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShellTest::currentScreen<PublishingEmployeeListPage>(*s.app) == list, kPressDoneMs);
         QCOMPARE(snackText(list), QStringLiteral("تم إضافة الموظف بنجاح"));
         QCOMPARE(await(ApiService::getEmployees(QStringLiteral("publishing"))).size(), 1);
     }
@@ -362,7 +366,7 @@ private slots:
 
         // The server answers again: the same save, under the same id, is done once.
         clickThrough(editor->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), kPressDoneMs);
         QCOMPARE(s.posted("/api/sales-invoices"), 2);
         const QList<PublishingSalesInvoice> invoices = await(ApiService::getSalesInvoices());
         QCOMPARE(invoices.size(), 1);
