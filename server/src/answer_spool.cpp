@@ -166,38 +166,26 @@ void AnswerSpool::add(std::string piece)
         if (n <= 0) break;
         written += std::size_t(n);
     }
-    if (written < piece.size()) {
-        // The disk took no more: the rest waits in memory.
-        {
-            std::lock_guard lock(mutex_);
-            spoolFailed_ = true;
-        }
-        if (written > 0) {
-            spoolEnd_ += written;
-            charge_->fileBytes(written, 0);
-            Segment s;
-            s.file = spool_;
-            s.offset = at;
-            s.size = written;
-            s.spooled = true;
-            append(std::move(s));
-        }
-        {
-            std::lock_guard lock(mutex_);
-            spool_.reset();
-            inMemory_ += piece.size() - written;
-        }
+    if (written > 0) {
+        spoolEnd_ += written;
+        charge_->fileBytes(written, 0);
         Segment s;
-        s.own = piece.substr(written);
-        return append(std::move(s));
+        s.file = spool_;
+        s.offset = at;
+        s.size = written;
+        s.spooled = true;
+        append(std::move(s));
     }
-    spoolEnd_ += written;
-    charge_->fileBytes(written, 0);
+    if (written == piece.size()) return;
+    // The disk took no more: the rest waits in memory.
+    {
+        std::lock_guard lock(mutex_);
+        spoolFailed_ = true;
+        spool_.reset();
+        inMemory_ += piece.size() - written;
+    }
     Segment s;
-    s.file = spool_;
-    s.offset = at;
-    s.size = written;
-    s.spooled = true;
+    s.own = piece.substr(written);
     append(std::move(s));
 }
 
