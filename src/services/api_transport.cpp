@@ -571,6 +571,21 @@ int exchangeStatus(QNetworkReply *reply, const ApiRequest &request, const Exchan
     return statusAttribute.toInt();
 }
 
+// A connection closed partway through a refusal's body: Qt 6.4 may finish such a reply as if
+// it came whole, with the refusal's own error (a cut 409 read as the server's refusal ended a
+// save whose outcome is unknown). Its announced length tells; Qt drops that length from an
+// answer it unpacks.
+bool shortOfItsLength(QNetworkReply *reply, int status, qsizetype received)
+{
+    if (reply->operation() == QNetworkAccessManager::HeadOperation || status < 200 || status == 204 || status == 304)
+        return false;
+    const QByteArray encoding = reply->rawHeader("Content-Encoding");
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0) return false;
+    bool known = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
+    return known && received < length;
+}
+
 // The answer of that status, its body whole: what the stream did not take.
 ApiResponse exchangeAnswer(QNetworkReply *reply, int status, ListStream *stream, const ExchangeBody &body)
 {
@@ -581,6 +596,10 @@ ApiResponse exchangeAnswer(QNetworkReply *reply, int status, ListStream *stream,
         if (!reply->atEnd()) body.bytes->append(reply->readAll());
     }
     if (stream) stream->finish();
+    if (!(stream && stream->streamed()) && shortOfItsLength(reply, status, body.bytes->size())) {
+        qWarning().noquote() << "The answer broke after its status: it ended short of its length";
+        throw TransportException(brokenAnswerText);
+    }
     body.bytes->squeeze(); // what doubling reserved beyond the end
     response.bytes = std::move(*body.bytes);
     if (std::optional<QList<JsonElements::Range>> ranges = body.splitter->finish(response.bytes))

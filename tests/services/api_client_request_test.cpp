@@ -7,7 +7,15 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace TestSupport;
 
@@ -21,6 +29,71 @@ QByteArray latin1Bytes(const char *text)
 {
     return QByteArray(text);
 }
+
+// Answers every request on 127.0.0.1 with the same bytes, sent at once, and closes the
+// connection: an answer exactly as it arrives when a connection breaks.
+class WireAnswers
+{
+public:
+    explicit WireAnswers(QByteArray bytes) : bytes_(std::move(bytes))
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listen_, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(listen_, reinterpret_cast<sockaddr *>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~WireAnswers()
+    {
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int fd = ::accept(listen_, nullptr, nullptr);
+            if (fd < 0) return;
+            // The request's head and its short body, then the answer in one write.
+            QByteArray request;
+            char buffer[4096];
+            qsizetype end = -1;
+            while ((end = request.indexOf("\r\n\r\n")) < 0) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, n);
+            }
+            const QByteArray lengthField = "content-length:";
+            const qsizetype at = request.toLower().indexOf(lengthField);
+            const qsizetype length =
+                at < 0 ? 0
+                       : request.mid(at + lengthField.size(), request.indexOf('\r', at) - at - lengthField.size())
+                             .trimmed()
+                             .toLongLong();
+            while (end >= 0 && request.size() < end + 4 + length) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, n);
+            }
+            ::send(fd, bytes_.constData(), size_t(bytes_.size()), MSG_NOSIGNAL);
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+    }
+
+    QByteArray bytes_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 }
 
 class ApiClientRequestTest : public QObject
@@ -350,6 +423,49 @@ private slots:
         // A quick answer within the deadline is a normal answer.
         server.script("GET", "/quick", 200, "{}");
         QCOMPARE(run(ApiRequest::absolute(HttpMethod::Get, server.origin() + "/quick").deadline(2000)).status, 200);
+    }
+
+    // The connection closes partway through the body: no answer, whatever its status said,
+    // so that a refusal cut short is never read as the server's refusal (a save whose outcome
+    // is unknown would be given up as refused). Qt finished such a refusal as if it came whole
+    // when its first bytes and the close came together.
+    void answerCutShortIsBroken_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("read 200") << 200 << "GET";
+        QTest::newRow("create 201") << 201 << "POST";
+        QTest::newRow("refusal 400") << 400 << "POST";
+        QTest::newRow("not found 404") << 404 << "GET";
+        QTest::newRow("conflict 409") << 409 << "POST";
+        QTest::newRow("server 500") << 500 << "PUT";
+    }
+    void answerCutShortIsBroken()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, method);
+        const QByteArray body = R"({"error":"رقم مكرر","sameContent":true})";
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(status)
+                                + " X\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        const HttpMethod m = method == "POST" ? HttpMethod::Post : method == "PUT" ? HttpMethod::Put : HttpMethod::Get;
+        // Asked a few times: Qt may send a request again by itself on a connection that closed.
+        for (int i = 0; i < 3; ++i) {
+            WireAnswers server(head + body.left(5));
+            try {
+                ApiRequest request = ApiRequest::absolute(m, server.origin() + "/r").acceptAny();
+                if (m != HttpMethod::Get) request.body(JsonWrite::Object{{"a", 1}});
+                const ApiResponse answer = run(request);
+                QFAIL(qPrintable(QStringLiteral("a cut answer taken as whole: %1 with %2 bytes")
+                                     .arg(answer.status)
+                                     .arg(answer.bytes.size())));
+            } catch (const TransportException &) {}
+        }
+        // The same answer whole is the answer.
+        WireAnswers whole(head + body);
+        const ApiResponse answer = run(ApiRequest::absolute(m, whole.origin() + "/r").acceptAny());
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.json().toObject().value("sameContent").toBool(), true);
     }
 
     void transportFailures()
