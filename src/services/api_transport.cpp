@@ -571,10 +571,10 @@ int exchangeStatus(QNetworkReply *reply, const ApiRequest &request, const Exchan
     return statusAttribute.toInt();
 }
 
-// A connection closed partway through a refusal's body: Qt 6.4 may finish such a reply as if
-// it came whole, with the refusal's own error (a cut 409 read as the server's refusal ended a
-// save whose outcome is unknown). Its announced length tells; Qt drops that length from an
-// answer it unpacks.
+// A connection closed partway through the body: Qt 6.4 finishes such an answer to a POST or PUT
+// as if it came whole, a refusal with the refusal's own error (a cut 409 read as the server's
+// refusal ended a save whose outcome is unknown). Its announced length tells; Qt drops that
+// length from an answer it unpacks.
 bool shortOfItsLength(QNetworkReply *reply, int status, qsizetype received)
 {
     if (reply->operation() == QNetworkAccessManager::HeadOperation || status < 200 || status == 204 || status == 304)
