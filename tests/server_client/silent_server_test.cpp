@@ -136,9 +136,10 @@ private slots:
         } catch (const TimeoutException &e) {
             QCOMPARE(e.displayText(), QStringLiteral("لم يرد السيرفر خلال 1 ثانية"));
         }
-        // Tried once more with the 350 ms left, not twice more with 650 ms each.
+        // Tried once more with the 350 ms left, not twice more with 650 ms each (a second
+        // whole limit would end at 650 + 250 + 650 + 1000 + 650 ms).
         QCOMPARE(server.requests().size(), 2);
-        QVERIFY2(clock.elapsed() < 650 + 250 + 350 + 800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 650 + 250 + 350 + 1500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The limit is on silence, not on the whole exchange: a list that takes several times

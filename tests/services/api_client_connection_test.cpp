@@ -134,10 +134,12 @@ private slots:
     // not hold the others up.
     void concurrentRequestsEachGetTheirAnswer()
     {
+        // Each answer waits a second: one after another they take four, together one and a
+        // little; the bound leaves a busy machine two seconds over that.
         ScriptedServer server;
         for (int i = 0; i < 4; ++i)
             server.script("GET", QStringLiteral("/n/%1").arg(i),
-                          ScriptedResponse{200, QByteArray::number(i), "application/json", 300, false});
+                          ScriptedResponse{200, QByteArray::number(i), "application/json", 1000, false});
         std::vector<QCoro::Task<ApiResponse>> tasks;
         for (int i = 0; i < 4; ++i)
             tasks.push_back(ApiTransport::send(
@@ -146,7 +148,7 @@ private slots:
         clock.start();
         for (int i = 0; i < 4; ++i)
             QCOMPARE(await(std::move(tasks[i]), 10000).bytes, QByteArray::number(i));
-        QVERIFY2(clock.elapsed() < 1100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A long answer that arrives while the caller is busy waits on the wire: the network
