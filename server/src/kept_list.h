@@ -92,6 +92,7 @@ private:
     const std::vector<std::string> tables_;
     const ListRows rows_;
     const Limits limits_;
+    const bool largePages_; // the room asked for in 2 MB pages
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::condition_variable readingEnded_; // or handed over

@@ -16,9 +16,11 @@ inline constexpr const char *kLogWritesSwitch = "PUBLISHING_LOG_WRITES";
 inline constexpr const char *kPageCacheSwitch = "PUBLISHING_PAGE_CACHE";
 // The journal's whole list kept in memory (kept_list.h).
 inline constexpr const char *kKeptJournalSwitch = "PUBLISHING_KEPT_JOURNAL";
+// The kept journal's room in 2 MB pages (kept_list.cpp).
+inline constexpr const char *kKeptHugePagesSwitch = "PUBLISHING_KEPT_HUGE_PAGES";
 
-inline constexpr const char *kAllSwitches[] = {kSharedMapSwitch, kWarmPagesSwitch, kLogWritesSwitch, kPageCacheSwitch,
-                                               kKeptJournalSwitch};
+inline constexpr const char *kAllSwitches[] = {kSharedMapSwitch, kWarmPagesSwitch,   kLogWritesSwitch,
+                                               kPageCacheSwitch, kKeptJournalSwitch, kKeptHugePagesSwitch};
 
 inline bool switchedOn(const char *variable)
 {

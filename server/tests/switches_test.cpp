@@ -52,8 +52,10 @@ TEST_F(SwitchesTest, EachPieceTurnedOffSavesAndAnswersAsWithItOn)
         {"the warming off", {kWarmPagesSwitch}},
         {"the writer's file layer off", {kLogWritesSwitch}},
         {"the kept journal off", {kKeptJournalSwitch}},
+        {"the kept journal's large pages off", {kKeptHugePagesSwitch}},
         {"every piece off",
-         {kSharedMapSwitch, kWarmPagesSwitch, kLogWritesSwitch, kPageCacheSwitch, kKeptJournalSwitch}},
+         {kSharedMapSwitch, kWarmPagesSwitch, kLogWritesSwitch, kPageCacheSwitch, kKeptJournalSwitch,
+          kKeptHugePagesSwitch}},
     };
     Json firstJournal;
     for (const Case &c : cases) {
