@@ -6,7 +6,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <algorithm>
 
@@ -15,19 +14,37 @@ namespace pubserver {
 namespace net = boost::asio;
 using boost::system::error_code;
 
+// Each I/O thread runs a context of its own, and each connection's handlers run on the one
+// its socket was accepted onto: no strand, and a handler that completes at once runs on the
+// same thread without waking another.
+struct IoThread
+{
+    net::io_context io{1};
+    net::executor_work_guard<net::io_context::executor_type> busy = net::make_work_guard(io);
+};
+
+std::vector<std::unique_ptr<IoThread>> ioThreads(std::size_t n)
+{
+    std::vector<std::unique_ptr<IoThread>> threads;
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, n); ++i)
+        threads.push_back(std::make_unique<IoThread>());
+    return threads;
+}
+
 struct HttpFront::Impl
 {
-    net::io_context io;
-    net::executor_work_guard<net::io_context::executor_type> busy = net::make_work_guard(io);
-    net::ip::tcp::acceptor acceptor{io};
-    net::steady_timer retry{io};
+    explicit Impl(std::size_t threads) : io(ioThreads(threads)) {}
+    std::vector<std::unique_ptr<IoThread>> io;
+    std::size_t next = 0;
+    net::ip::tcp::acceptor acceptor{io.front()->io};
+    net::steady_timer retry{io.front()->io};
 };
 
 HttpFront::HttpFront(FrontLimits limits, FrontHooks hooks)
     : limits_(std::move(limits)), hooks_(std::move(hooks)),
       budgets_(limits_.heldAnswerBytes, limits_.maxAnswersPerAccount),
       pool_(WorkerPool::Shares{limits_.workers, limits_.maxWorkersPerAccount, limits_.maxWriters}),
-      d(std::make_unique<Impl>())
+      d(std::make_unique<Impl>(limits_.ioThreads))
 {}
 
 HttpFront::~HttpFront()
@@ -55,14 +72,15 @@ int HttpFront::listen(const std::string &address, int port)
     const int bound = acceptor.local_endpoint(ec).port();
     if (ec) return 0;
     accept();
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, limits_.ioThreads); ++i)
-        threads_.emplace_back([this] { d->io.run(); });
+    for (auto &thread : d->io)
+        threads_.emplace_back([&io = thread->io] { io.run(); });
     return bound;
 }
 
 void HttpFront::accept()
 {
-    d->acceptor.async_accept(net::make_strand(d->io), [this](error_code ec, net::ip::tcp::socket socket) {
+    net::io_context &io = d->io[d->next++ % d->io.size()]->io;
+    d->acceptor.async_accept(io, [this](error_code ec, net::ip::tcp::socket socket) {
         if (stopping_ || ec == net::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors for a moment: tried again shortly.
@@ -157,7 +175,7 @@ void HttpFront::stop()
 {
     if (stopping_.exchange(true)) return;
     if (threads_.empty()) return;
-    net::post(d->io, [this] {
+    net::post(d->io.front()->io, [this] {
         error_code ec;
         d->acceptor.close(ec);
         d->retry.cancel();
@@ -172,8 +190,10 @@ void HttpFront::stop()
         session->close();
     open.clear();
     pool_.stop();
-    d->busy.reset();
-    d->io.stop();
+    for (auto &thread : d->io) {
+        thread->busy.reset();
+        thread->io.stop();
+    }
     for (std::thread &t : threads_)
         t.join();
 }

@@ -4,14 +4,19 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_cat.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http/chunk_encode.hpp>
-#include <boost/beast/http/write.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/serializer.hpp>
 
 #include <linux/sockios.h>
 #include <malloc.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <limits>
 
@@ -85,12 +90,42 @@ std::size_t unsentBytes(int fd)
     int n = 0;
     return ::ioctl(fd, SIOCOUTQ, &n) == 0 && n > 0 ? std::size_t(n) : 0;
 }
+
+// The answer's head as Beast writes it; `end`: the connection ends after the answer.
+std::string headText(const Answer &answer, std::optional<std::size_t> length, bool chunked, bool end)
+{
+    http::response<http::empty_body> message;
+    message.version(11);
+    message.result(unsigned(answer.status));
+    for (const auto &[name, value] : answer.fields)
+        message.insert(name, value);
+    if (!answer.contentType.empty()) message.set(http::field::content_type, answer.contentType);
+    if (length)
+        message.content_length(*length);
+    else if (chunked)
+        message.chunked(true);
+    if (end) message.keep_alive(false);
+    http::response_serializer<http::empty_body> serializer(message);
+    serializer.split(true);
+    std::string text;
+    error_code ec;
+    while (!ec && !serializer.is_header_done()) {
+        std::size_t n = 0;
+        serializer.next(ec, [&](error_code &, const auto &buffers) {
+            text += boost::beast::buffers_to_string(buffers);
+            n = boost::beast::buffer_bytes(buffers);
+        });
+        serializer.consume(n);
+    }
+    return text;
+}
 } // namespace
 
 struct AnswerHead
 {
     Answer answer;
     std::optional<std::size_t> length;
+    bool raw = false; // the spool holds the rest of the answer as it goes, head and all
 };
 
 HttpSession::HttpSession(HttpFront &front, Socket socket)
@@ -140,9 +175,16 @@ void HttpSession::setWaiting(bool waiting)
 
 void HttpSession::arm(Clock::time_point at)
 {
+    // A tick due sooner stays: it arms the next one for the phase of its time. A request
+    // kept alive so sets no timer of its own.
+    if (timerSet_ && timerAt_ <= at) return;
+    timerSet_ = true;
+    timerAt_ = at;
     timer_.expires_at(at);
     timer_.async_wait([self = shared_from_this()](error_code ec) {
-        if (ec != net::error::operation_aborted) self->tick();
+        if (ec == net::error::operation_aborted) return;
+        self->timerSet_ = false;
+        self->tick();
     });
 }
 
@@ -294,7 +336,6 @@ void HttpSession::onHead()
     // A larger body: judged on a worker before a byte of it is read.
     phase_ = Phase::Worker;
     setWaiting(false);
-    timer_.cancel();
     auto self = shared_from_this();
     auto request = request_;
     front_.pool().submit(
@@ -328,9 +369,10 @@ void HttpSession::judged(std::optional<Answer> refusal, WorkerPool::Turn turn)
     // An upload is read by its route as it arrives, on its account's turn.
     request_->bodyPipe = std::make_shared<BodyPipe>();
     auto self = shared_from_this();
-    front_.pool().run(std::move(turn), [self, request = request_, charge = charge_, who](WorkerPool::Turn held) {
-        self->work(std::move(held), request, charge, who);
-    });
+    front_.pool().run(std::move(turn),
+                      [self, request = request_, charge = charge_, who, framing = framing()](WorkerPool::Turn held) {
+                          self->work(std::move(held), request, charge, who, framing);
+                      });
     readBody();
 }
 
@@ -392,7 +434,6 @@ void HttpSession::bodyArrived()
     request_->bodyPipe->end(true);
     phase_ = Phase::Worker;
     setWaiting(false);
-    timer_.cancel();
 }
 
 void HttpSession::bodyBroken(bool answer)
@@ -403,7 +444,6 @@ void HttpSession::bodyBroken(bool answer)
         endAfter_ = true;
         phase_ = Phase::Worker;
         setWaiting(false);
-        timer_.cancel();
         if (!answer) shut();
         return;
     }
@@ -416,10 +456,11 @@ void HttpSession::dispatch()
     const FrontLimits &limits = front_.limits();
     phase_ = Phase::Worker;
     setWaiting(false);
-    timer_.cancel();
     auto self = shared_from_this();
-    auto work = [self, request = request_, charge = charge_, who = account_.empty() ? "@" + address_ : account_](
-                    WorkerPool::Turn turn) { self->work(std::move(turn), request, charge, who); };
+    auto work = [self, request = request_, charge = charge_, who = account_.empty() ? "@" + address_ : account_,
+                 framing = framing()](WorkerPool::Turn turn) {
+        self->work(std::move(turn), request, charge, who, framing);
+    };
     const bool writes = !account_.empty() && request_->method != "GET" && request_->method != "HEAD";
     front_.pool().submit(account_, writes, limits.ioTimeout, std::move(work), [self] {
         net::post(self->socket_.get_executor(), [self] { self->refuse(503, std::string(kBusyText), self->endAfter_); });
@@ -427,7 +468,7 @@ void HttpSession::dispatch()
 }
 
 void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
-                       std::shared_ptr<AnswerBudgets::Charge> charge, const std::string &who)
+                       std::shared_ptr<AnswerBudgets::Charge> charge, const std::string &who, Framing framing)
 {
     auto head = std::make_shared<AnswerHead>();
     Answer &answer = head->answer;
@@ -445,10 +486,43 @@ void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
         }
     }
     const FrontLimits &limits = front_.limits();
+    const bool trim = answer.trimAfter || answer.body.size() >= kTrimAfter || request->body.size() >= kTrimAfter;
+    const bool whole = !answer.pieces && !answer.sharedOwner && !answer.file;
+    if (whole && answer.body.size() <= kShortAnswer && !request->bodyPipe) {
+        // A short answer goes out from here, the head and body in one write, while nothing
+        // else of the connection is under way; the connection goes on with what the socket
+        // did not take, if any.
+        charge.reset();
+        const bool end = framing.end || answer.close;
+        std::string bytes = headText(answer, answer.body.size(), false, end);
+        if (!framing.head) bytes += answer.body;
+        std::size_t sent = 0;
+        {
+            std::lock_guard lock(sending_);
+            if (socket_.is_open()) {
+                const ssize_t n =
+                    ::send(socket_.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                sent = n > 0 ? std::size_t(n) : 0;
+            }
+        }
+        if (sent == bytes.size()) {
+            net::post(socket_.get_executor(), [self = shared_from_this(), end] { self->sentAll(end); });
+        } else {
+            auto spool = std::make_shared<AnswerSpool>(nullptr, std::numeric_limits<std::size_t>::max(),
+                                                       std::filesystem::path());
+            spool->add(bytes.substr(sent));
+            spool->finish(true);
+            head->raw = true;
+            head->answer.close = end;
+            net::post(socket_.get_executor(),
+                      [self = shared_from_this(), head, spool] { self->writeHead(head, spool); });
+        }
+        if (trim) ::malloc_trim(0);
+        return;
+    }
     // A short answer made whole is in its socket a moment after: it does not count among those
     // waiting for their clients.
-    if (charge && !answer.pieces && !answer.sharedOwner && !answer.file && answer.body.size() <= kShortAnswer)
-        charge->uncount();
+    if (charge && whole && answer.body.size() <= kShortAnswer) charge->uncount();
     auto spool = std::make_shared<AnswerSpool>(std::move(charge), limits.answerMemoryBytes, limits.spoolDir);
     std::string body = std::move(answer.body);
     answer.body.clear();
@@ -459,40 +533,52 @@ void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
     answer.pieces = nullptr;
     if (!pieces) head->length = file ? answer.fileSize : shared ? sharedBytes.size() : body.size();
     const std::size_t fileSize = answer.fileSize;
-    const bool trim = answer.trimAfter || body.size() >= kTrimAfter || request->body.size() >= kTrimAfter;
-    // The head goes out at once; the body follows as it is made.
-    net::post(socket_.get_executor(), [self = shared_from_this(), head, spool] { self->writeHead(head, spool); });
+    auto writeHead = [&] {
+        net::post(socket_.get_executor(), [self = shared_from_this(), head, spool] { self->writeHead(head, spool); });
+    };
     std::size_t made = body.size();
-    bool whole = true;
+    bool complete = true;
     if (pieces) {
+        // The head goes out at once; the body follows as it is made.
+        writeHead();
         try {
             bool ended = false;
             while (!ended) {
                 std::string piece;
                 if (!pieces(piece, ended)) {
-                    whole = false;
+                    complete = false;
                     break;
                 }
                 made += piece.size();
                 spool->add(std::move(piece));
             }
         } catch (const std::exception &) {
-            whole = false;
+            complete = false;
         }
         // Its statement and connection go back before the client has it all.
         pieces = nullptr;
-    } else if (file) {
-        spool->addFile(std::move(file), 0, fileSize);
-    } else if (shared) {
-        spool->addShared(std::move(shared), sharedBytes);
     } else {
-        spool->add(std::move(body));
+        // The body is there before the head goes, so that the two go in one write.
+        if (file)
+            spool->addFile(std::move(file), 0, fileSize);
+        else if (shared)
+            spool->addShared(std::move(shared), sharedBytes);
+        else
+            spool->add(std::move(body));
+        writeHead();
     }
-    spool->finish(whole);
+    spool->finish(complete);
     spool.reset();
     // The pieces' blocks stay in the worker's heap (tuneAllocatorForServing); once the answer is
     // made they go back.
     if (trim || made >= kTrimAfter) ::malloc_trim(0);
+}
+
+void HttpSession::sentAll(bool end)
+{
+    if (phase_ == Phase::Closed) return;
+    endAfter_ = end;
+    answered();
 }
 
 void HttpSession::writeHead(std::shared_ptr<AnswerHead> head, std::shared_ptr<AnswerSpool> spool)
@@ -508,78 +594,90 @@ void HttpSession::writeHead(std::shared_ptr<AnswerHead> head, std::shared_ptr<An
     waiting_ = false;
     phaseStart_ = Clock::now();
     endAfter_ = endAfter_ || answer.close;
-    auto &message = message_.emplace();
-    message.version(11);
-    message.result(unsigned(answer.status));
-    for (const auto &[name, value] : answer.fields)
-        message.insert(name, value);
-    if (!answer.contentType.empty()) message.set(http::field::content_type, answer.contentType);
     chunked_ = false;
-    if (head->length) {
-        message.content_length(*head->length);
-    } else if (request_ && request_->version >= 11) {
-        message.chunked(true);
-        chunked_ = true;
+    headOut_.clear();
+    if (head->raw) {
+        head_ = false;
     } else {
+        chunked_ = !head->length && request_ && request_->version >= 11;
         // HTTP/1.0 knows no chunks: the answer ends where the connection does.
-        endAfter_ = true;
+        if (!head->length && !chunked_) endAfter_ = true;
+        headOut_ = headText(answer, head->length, chunked_, endAfter_);
     }
-    if (endAfter_) message.keep_alive(false);
-    serializer_.emplace(*message_);
     arm(Clock::now() + kTick);
-    http::async_write_header(socket_, *serializer_, [self = shared_from_this()](error_code ec, std::size_t n) {
-        if (ec) return self->shut();
-        self->moved_ += n;
-        if (self->head_) return self->answered();
-        self->sendBody();
-    });
+    sendBody();
 }
 
 void HttpSession::sendBody()
 {
-    if (phase_ != Phase::Answer) return;
+    if (phase_ != Phase::Answer || writing_) return;
     if (waiting_) {
         waiting_ = false;
         if (workersWait_) waited_ += Clock::now() - waitSince_;
     }
-    std::weak_ptr<HttpSession> weak = weak_from_this();
-    const auto next = spool_->next(piece_, kSlice, [weak] {
-        if (auto self = weak.lock()) net::post(self->socket_.get_executor(), [self] { self->sendBody(); });
-    });
     auto written = [self = shared_from_this()](error_code ec, std::size_t n) {
+        self->writing_ = false;
         self->inFlight_ = 0;
         if (ec) return self->shut();
         self->moved_ += n;
+        self->headOut_.clear();
         self->sendBody();
     };
+    writing_ = true;
     // Tells the least rate how far a write under way has gone.
     auto progress = [this](error_code ec, std::size_t n) -> std::size_t {
         inFlight_ = n;
         return ec ? 0 : kSlice;
     };
+    const net::const_buffer headBytes(headOut_.data(), headOut_.size());
+    if (head_) {
+        if (headOut_.empty()) {
+            writing_ = false;
+            return answered();
+        }
+        return net::async_write(socket_, headBytes, progress, std::move(written));
+    }
+    std::weak_ptr<HttpSession> weak = weak_from_this();
+    const auto next = spool_->next(piece_, kSlice, [weak] {
+        if (auto self = weak.lock()) net::post(self->socket_.get_executor(), [self] { self->sendBody(); });
+    });
     switch (next) {
-    case AnswerSpool::Next::Bytes:
+    case AnswerSpool::Next::Bytes: {
         spool_->lastTaken();
         inFlight_ = 0;
+        const net::const_buffer bytes(piece_.bytes.data(), piece_.bytes.size());
         if (chunked_)
-            net::async_write(socket_, http::make_chunk(net::buffer(piece_.bytes.data(), piece_.bytes.size())), progress,
+            net::async_write(socket_, boost::beast::buffers_cat(headBytes, http::make_chunk(bytes)), progress,
                              std::move(written));
         else
-            net::async_write(socket_, net::buffer(piece_.bytes.data(), piece_.bytes.size()), progress,
-                             std::move(written));
+            net::async_write(socket_, std::array<net::const_buffer, 2>{headBytes, bytes}, progress, std::move(written));
         return;
+    }
     case AnswerSpool::Next::Wait:
         waiting_ = true;
         waitSince_ = Clock::now();
         // The worker's time only while the client has taken all that was written.
         workersWait_ = unsentBytes(socket_.native_handle()) == 0;
+        // The head goes out at once, whatever the body's pace.
+        if (!headOut_.empty()) {
+            waiting_ = false;
+            return net::async_write(socket_, headBytes, progress, std::move(written));
+        }
+        writing_ = false;
         return;
     case AnswerSpool::Next::Ended:
-        if (!chunked_) return answered();
-        net::async_write(socket_, http::make_chunk_last(), [self = shared_from_this()](error_code ec, std::size_t) {
-            if (ec) return self->shut();
-            self->answered();
-        });
+        if (!chunked_) {
+            writing_ = false;
+            if (headOut_.empty()) return answered();
+            writing_ = true;
+            return net::async_write(socket_, headBytes, progress, std::move(written));
+        }
+        net::async_write(socket_, boost::beast::buffers_cat(headBytes, http::make_chunk_last()),
+                         [self = shared_from_this()](error_code ec, std::size_t) {
+                             self->writing_ = false;
+                             if (ec) return self->shut();
+                             self->answered();
+                         });
         return;
     case AnswerSpool::Next::Broken:
         // The status has gone out: the answer can only break off, and the connection with it.
@@ -592,8 +690,6 @@ void HttpSession::answered()
     spool_.reset();
     charge_.reset();
     piece_ = {};
-    serializer_.reset();
-    message_.reset();
     request_.reset();
     bodySlot_.reset();
     if (endAfter_) return linger();
@@ -653,8 +749,12 @@ void HttpSession::shut()
     // A route still reading the body learns that no more comes.
     if (request_ && request_->bodyPipe) request_->bodyPipe->end(false);
     error_code ec;
-    socket_.close(ec);
+    {
+        std::lock_guard lock(sending_);
+        socket_.close(ec);
+    }
     timer_.cancel();
+    timerSet_ = false;
     spool_.reset();
     charge_.reset();
     bodySlot_.reset();

@@ -9,15 +9,13 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/serializer.hpp>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -54,9 +52,19 @@ private:
     void bodyBroken(bool answer);
     void judged(std::optional<Answer> refusal, WorkerPool::Turn turn);
     void dispatch();
-    // On a worker: the route's answer, then its body into the spool.
+    // How the request's answer is framed, as known before its route runs.
+    struct Framing
+    {
+        bool end = false; // the connection ends after it
+        bool head = false; // a HEAD request: no body goes out
+    };
+    Framing framing() const { return {endAfter_, head_}; }
+    // On a worker: the route's answer, then its body into the spool; a short one written
+    // straight to the socket.
     void work(WorkerPool::Turn turn, std::shared_ptr<Request> request, std::shared_ptr<AnswerBudgets::Charge> charge,
-              const std::string &who);
+              const std::string &who, Framing framing);
+    // The worker wrote the whole answer.
+    void sentAll(bool end);
     void writeHead(std::shared_ptr<AnswerHead> head, std::shared_ptr<AnswerSpool> spool);
     void sendBody();
     void answered();
@@ -71,7 +79,11 @@ private:
 
     HttpFront &front_;
     Socket socket_;
+    // Held by a worker writing a short answer straight to the socket, and by its closing.
+    std::mutex sending_;
     boost::asio::steady_timer timer_;
+    bool timerSet_ = false;
+    Clock::time_point timerAt_{};
     std::string address_;
     Phase phase_ = Phase::Head;
     bool idle_ = false; // between requests, no byte of the next yet
@@ -80,6 +92,7 @@ private:
     bool endAfter_ = false;
     bool head_ = false; // a HEAD request: no body goes out
     bool chunked_ = false;
+    bool writing_ = false;
     std::size_t requests_ = 0;
     std::size_t headBytes_ = 0; // of the request's header, taken by the parser
     Clock::time_point deadline_{};
@@ -100,8 +113,7 @@ private:
     std::shared_ptr<void> bodySlot_;
     std::shared_ptr<AnswerSpool> spool_;
     AnswerSpool::Piece piece_;
-    std::optional<boost::beast::http::response<boost::beast::http::empty_body>> message_;
-    std::optional<boost::beast::http::response_serializer<boost::beast::http::empty_body>> serializer_;
+    std::string headOut_; // the answer's head, until it has gone with the first bytes
 };
 
 } // namespace pubserver
