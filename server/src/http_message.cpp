@@ -43,6 +43,12 @@ void BodyPipe::end(bool whole)
     changed_.notify_all();
 }
 
+bool BodyPipe::arrived()
+{
+    std::lock_guard lock(mutex_);
+    return ended_ && whole_;
+}
+
 bool BodyPipe::take(std::string &piece, bool &whole)
 {
     std::function<void()> room;

@@ -40,6 +40,8 @@ public:
     // The connection's side: false while the pipe is full, and `room` is called once it is not.
     bool put(std::string piece, std::function<void()> room);
     void end(bool whole);
+    // The whole body has come.
+    bool arrived();
     // The route's side: the next piece, waiting for it; false at the end (`whole` tells how).
     bool take(std::string &piece, bool &whole);
     // The route reads no more.

@@ -12,6 +12,7 @@
 
 #include <linux/sockios.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -41,6 +42,10 @@ constexpr auto kDrain = 1s;
 constexpr std::size_t kTrimAfter = 1024 * 1024;
 // An answer no longer than this fits in any socket's buffer.
 constexpr std::size_t kShortAnswer = 64 * 1024;
+// A worker writing its answer to the socket waits this long at most for its client to take
+// more, and this long in all; then the session sends the rest as the client takes it.
+constexpr auto kKeepUp = 20ms;
+constexpr auto kKeepUpInAll = 1s;
 
 const std::string kBadRequest = "الطلب غير صالح";
 const char *kText = "text/plain; charset=utf-8";
@@ -120,13 +125,6 @@ std::string headText(const Answer &answer, std::optional<std::size_t> length, bo
     return text;
 }
 } // namespace
-
-struct AnswerHead
-{
-    Answer answer;
-    std::optional<std::size_t> length;
-    bool raw = false; // the spool holds the rest of the answer as it goes, head and all
-};
 
 HttpSession::HttpSession(HttpFront &front, Socket socket)
     : front_(front), socket_(std::move(socket)), timer_(socket_.get_executor())
@@ -467,11 +465,133 @@ void HttpSession::dispatch()
     });
 }
 
+// An answer as its worker makes it: written straight to the socket while the session has
+// nothing of it under way and the client keeps up (no hop to an I/O thread and back), then,
+// from the first wait that is too long, into the spool, which the session sends from.
+class HttpSession::Writer
+{
+public:
+    Writer(HttpSession &session, bool direct, std::shared_ptr<AnswerBudgets::Charge> charge, bool end)
+        : s_(session), charge_(std::move(charge)), end_(end)
+    {
+        if (!direct) handOver();
+    }
+    // The parts in order, gathered in one write; `owner` keeps the last part's bytes alive (a
+    // kept answer's), which then wait by reference. False once the connection is gone.
+    bool put(std::initializer_list<std::string_view> parts, std::shared_ptr<const void> owner = nullptr)
+    {
+        std::array<std::string_view, 3> rest{};
+        std::size_t n = 0;
+        for (std::string_view part : parts)
+            rest[n++] = part;
+        std::size_t first = 0;
+        auto skipEmpty = [&] {
+            while (first < n && rest[first].empty())
+                ++first;
+        };
+        skipEmpty();
+        if (direct_) {
+            while (first < n && send(rest, first, n)) {
+                skipEmpty();
+            }
+            if (gone_) return false;
+            if (first == n) return true;
+            handOver();
+        }
+        for (std::size_t i = first; i < n; ++i) {
+            if (rest[i].empty()) continue;
+            if (owner && i == n - 1)
+                spool_->addShared(owner, rest[i]);
+            else
+                spool_->add(std::string(rest[i]));
+        }
+        return true;
+    }
+    void putFile(std::shared_ptr<const OpenFile> file, std::size_t size)
+    {
+        if (direct_) handOver();
+        spool_->addFile(std::move(file), 0, size);
+    }
+    void finish(bool whole)
+    {
+        if (!direct_) return spool_->finish(whole);
+        auto self = s_.shared_from_this();
+        if (whole && !gone_)
+            net::post(s_.socket_.get_executor(), [self, end = end_] { self->sentAll(end); });
+        else
+            net::post(s_.socket_.get_executor(), [self] { self->shut(); });
+    }
+
+private:
+    // One write of what is left; false when the socket takes no more for now (or is gone).
+    bool send(std::array<std::string_view, 3> &rest, std::size_t first, std::size_t n)
+    {
+        std::array<iovec, 3> iov{};
+        for (std::size_t i = first; i < n; ++i)
+            iov[i - first] = {const_cast<char *>(rest[i].data()), rest[i].size()};
+        msghdr message{};
+        message.msg_iov = iov.data();
+        message.msg_iovlen = n - first;
+        int fd = -1;
+        ssize_t written = -1;
+        {
+            std::lock_guard lock(s_.sending_);
+            if (!s_.socket_.is_open()) {
+                gone_ = true;
+                return false;
+            }
+            fd = s_.socket_.native_handle();
+            written = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
+        if (written >= 0) {
+            sent_ += std::size_t(written);
+            for (std::size_t i = first; i < n && written > 0; ++i) {
+                const std::size_t took = std::min(rest[i].size(), std::size_t(written));
+                rest[i].remove_prefix(took);
+                written -= ssize_t(took);
+            }
+            return true;
+        }
+        if (errno == EINTR) return true;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            gone_ = true;
+            return false;
+        }
+        if (waitLeft_ <= Clock::duration::zero()) return false;
+        const auto start = Clock::now();
+        pollfd ready{fd, POLLOUT, 0};
+        const int ms =
+            int(std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(waitLeft_, kKeepUp)).count());
+        const bool took = ::poll(&ready, 1, ms) > 0;
+        waitLeft_ -= Clock::now() - start;
+        // A client that took nothing for a while is left to the session.
+        if (!took) waitLeft_ = Clock::duration::zero();
+        return true;
+    }
+    void handOver()
+    {
+        const FrontLimits &limits = s_.front_.limits();
+        direct_ = false;
+        spool_ = std::make_shared<AnswerSpool>(std::move(charge_), limits.answerMemoryBytes, limits.spoolDir);
+        net::post(s_.socket_.get_executor(), [self = s_.shared_from_this(), spool = spool_, end = end_, sent = sent_] {
+            self->answer(spool, end, sent);
+        });
+    }
+
+    HttpSession &s_;
+    std::shared_ptr<AnswerBudgets::Charge> charge_;
+    const bool end_;
+    bool direct_ = true;
+    bool gone_ = false;
+    std::size_t sent_ = 0;
+    Clock::duration waitLeft_ = kKeepUpInAll;
+    std::shared_ptr<AnswerSpool> spool_;
+};
+
 void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
                        std::shared_ptr<AnswerBudgets::Charge> charge, const std::string &who, Framing framing)
 {
-    auto head = std::make_shared<AnswerHead>();
-    Answer &answer = head->answer;
+    Answer answer;
     // Refused before any work while the answers of whoever asks wait for their clients: each
     // would be made only to wait beside them.
     if (!charge) charge = front_.budgets().admit(who);
@@ -485,90 +605,60 @@ void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
             answer.status = 500;
         }
     }
-    const FrontLimits &limits = front_.limits();
     const bool trim = answer.trimAfter || answer.body.size() >= kTrimAfter || request->body.size() >= kTrimAfter;
-    const bool whole = !answer.pieces && !answer.sharedOwner && !answer.file;
-    if (whole && answer.body.size() <= kShortAnswer && !request->bodyPipe) {
-        // A short answer goes out from here, the head and body in one write, while nothing
-        // else of the connection is under way; the connection goes on with what the socket
-        // did not take, if any.
-        charge.reset();
-        const bool end = framing.end || answer.close;
-        std::string bytes = headText(answer, answer.body.size(), false, end);
-        if (!framing.head) bytes += answer.body;
-        std::size_t sent = 0;
-        {
-            std::lock_guard lock(sending_);
-            if (socket_.is_open()) {
-                const ssize_t n =
-                    ::send(socket_.native_handle(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-                sent = n > 0 ? std::size_t(n) : 0;
-            }
-        }
-        if (sent == bytes.size()) {
-            net::post(socket_.get_executor(), [self = shared_from_this(), end] { self->sentAll(end); });
-        } else {
-            auto spool = std::make_shared<AnswerSpool>(nullptr, std::numeric_limits<std::size_t>::max(),
-                                                       std::filesystem::path());
-            spool->add(bytes.substr(sent));
-            spool->finish(true);
-            head->raw = true;
-            head->answer.close = end;
-            net::post(socket_.get_executor(),
-                      [self = shared_from_this(), head, spool] { self->writeHead(head, spool); });
-        }
-        if (trim) ::malloc_trim(0);
-        return;
-    }
-    // A short answer made whole is in its socket a moment after: it does not count among those
-    // waiting for their clients.
-    if (charge && whole && answer.body.size() <= kShortAnswer) charge->uncount();
-    auto spool = std::make_shared<AnswerSpool>(std::move(charge), limits.answerMemoryBytes, limits.spoolDir);
-    std::string body = std::move(answer.body);
-    answer.body.clear();
-    auto shared = std::move(answer.sharedOwner);
-    const std::string_view sharedBytes = answer.shared;
-    auto file = std::move(answer.file);
     AnswerPieces pieces = std::move(answer.pieces);
     answer.pieces = nullptr;
-    if (!pieces) head->length = file ? answer.fileSize : shared ? sharedBytes.size() : body.size();
-    const std::size_t fileSize = answer.fileSize;
-    auto writeHead = [&] {
-        net::post(socket_.get_executor(), [self = shared_from_this(), head, spool] { self->writeHead(head, spool); });
-    };
-    std::size_t made = body.size();
-    bool complete = true;
-    if (pieces) {
-        // The head goes out at once; the body follows as it is made.
-        writeHead();
+    const auto shared = std::move(answer.sharedOwner);
+    const auto file = std::move(answer.file);
+    std::optional<std::size_t> length;
+    if (!pieces) length = file ? answer.fileSize : shared ? answer.shared.size() : answer.body.size();
+    const bool chunked = !length && framing.version >= 11;
+    // HTTP/1.0 knows no chunks: an answer of no known length ends where the connection does.
+    // The route answered before the whole body came: the rest of it is never read.
+    const bool end =
+        framing.end || answer.close || (!length && !chunked) || (request->bodyPipe && !request->bodyPipe->arrived());
+    // A short answer made whole is in its socket a moment after: it does not count among those
+    // waiting for their clients.
+    if (charge && !pieces && !shared && !file && answer.body.size() <= kShortAnswer) charge->uncount();
+    // An upload's answer may come while its body still arrives: the session writes it.
+    Writer out(*this, !request->bodyPipe, std::move(charge), end);
+    const std::string head = headText(answer, length, chunked, end);
+    std::size_t made = answer.body.size();
+    bool whole = true;
+    if (framing.head) {
+        whole = out.put({head});
+    } else if (pieces) {
+        whole = out.put({head});
         try {
             bool ended = false;
-            while (!ended) {
+            while (whole && !ended) {
                 std::string piece;
                 if (!pieces(piece, ended)) {
-                    complete = false;
+                    whole = false;
                     break;
                 }
                 made += piece.size();
-                spool->add(std::move(piece));
+                if (piece.empty()) continue;
+                whole =
+                    chunked
+                        ? out.put({boost::beast::buffers_to_string(http::chunk_header(piece.size())), piece, "\r\n"})
+                        : out.put({piece});
             }
+            if (whole && chunked) whole = out.put({boost::beast::buffers_to_string(http::make_chunk_last())});
         } catch (const std::exception &) {
-            complete = false;
+            whole = false;
         }
         // Its statement and connection go back before the client has it all.
         pieces = nullptr;
+    } else if (file) {
+        whole = out.put({head});
+        out.putFile(file, answer.fileSize);
+    } else if (shared) {
+        whole = out.put({head, answer.shared}, shared);
     } else {
-        // The body is there before the head goes, so that the two go in one write.
-        if (file)
-            spool->addFile(std::move(file), 0, fileSize);
-        else if (shared)
-            spool->addShared(std::move(shared), sharedBytes);
-        else
-            spool->add(std::move(body));
-        writeHead();
+        whole = out.put({head, answer.body});
     }
-    spool->finish(complete);
-    spool.reset();
+    out.finish(whole);
     // The pieces' blocks stay in the worker's heap (tuneAllocatorForServing); once the answer is
     // made they go back.
     if (trim || made >= kTrimAfter) ::malloc_trim(0);
@@ -581,104 +671,58 @@ void HttpSession::sentAll(bool end)
     answered();
 }
 
-void HttpSession::writeHead(std::shared_ptr<AnswerHead> head, std::shared_ptr<AnswerSpool> spool)
+void HttpSession::answer(std::shared_ptr<AnswerSpool> spool, bool end, std::size_t sent)
 {
     if (phase_ == Phase::Closed) return;
-    const Answer &answer = head->answer;
     // The route answered before the whole body came: the rest of it is never read.
     if (phase_ == Phase::Body) endAfter_ = true;
+    endAfter_ = endAfter_ || end;
     phase_ = Phase::Answer;
     spool_ = std::move(spool);
-    moved_ = 0;
+    moved_ = sent;
     waited_ = {};
     waiting_ = false;
     phaseStart_ = Clock::now();
-    endAfter_ = endAfter_ || answer.close;
-    chunked_ = false;
-    headOut_.clear();
-    if (head->raw) {
-        head_ = false;
-    } else {
-        chunked_ = !head->length && request_ && request_->version >= 11;
-        // HTTP/1.0 knows no chunks: the answer ends where the connection does.
-        if (!head->length && !chunked_) endAfter_ = true;
-        headOut_ = headText(answer, head->length, chunked_, endAfter_);
-    }
     arm(Clock::now() + kTick);
     sendBody();
 }
 
 void HttpSession::sendBody()
 {
-    if (phase_ != Phase::Answer || writing_) return;
+    if (phase_ != Phase::Answer) return;
     if (waiting_) {
         waiting_ = false;
         if (workersWait_) waited_ += Clock::now() - waitSince_;
-    }
-    auto written = [self = shared_from_this()](error_code ec, std::size_t n) {
-        self->writing_ = false;
-        self->inFlight_ = 0;
-        if (ec) return self->shut();
-        self->moved_ += n;
-        self->headOut_.clear();
-        self->sendBody();
-    };
-    writing_ = true;
-    // Tells the least rate how far a write under way has gone.
-    auto progress = [this](error_code ec, std::size_t n) -> std::size_t {
-        inFlight_ = n;
-        return ec ? 0 : kSlice;
-    };
-    const net::const_buffer headBytes(headOut_.data(), headOut_.size());
-    if (head_) {
-        if (headOut_.empty()) {
-            writing_ = false;
-            return answered();
-        }
-        return net::async_write(socket_, headBytes, progress, std::move(written));
     }
     std::weak_ptr<HttpSession> weak = weak_from_this();
     const auto next = spool_->next(piece_, kSlice, [weak] {
         if (auto self = weak.lock()) net::post(self->socket_.get_executor(), [self] { self->sendBody(); });
     });
     switch (next) {
-    case AnswerSpool::Next::Bytes: {
+    case AnswerSpool::Next::Bytes:
         spool_->lastTaken();
         inFlight_ = 0;
-        const net::const_buffer bytes(piece_.bytes.data(), piece_.bytes.size());
-        if (chunked_)
-            net::async_write(socket_, boost::beast::buffers_cat(headBytes, http::make_chunk(bytes)), progress,
-                             std::move(written));
-        else
-            net::async_write(socket_, std::array<net::const_buffer, 2>{headBytes, bytes}, progress, std::move(written));
+        net::async_write(
+            socket_, net::buffer(piece_.bytes.data(), piece_.bytes.size()),
+            // Tells the least rate how far a write under way has gone.
+            [this](error_code ec, std::size_t n) -> std::size_t {
+                inFlight_ = n;
+                return ec ? 0 : kSlice;
+            },
+            [self = shared_from_this()](error_code ec, std::size_t n) {
+                self->inFlight_ = 0;
+                if (ec) return self->shut();
+                self->moved_ += n;
+                self->sendBody();
+            });
         return;
-    }
     case AnswerSpool::Next::Wait:
         waiting_ = true;
         waitSince_ = Clock::now();
         // The worker's time only while the client has taken all that was written.
         workersWait_ = unsentBytes(socket_.native_handle()) == 0;
-        // The head goes out at once, whatever the body's pace.
-        if (!headOut_.empty()) {
-            waiting_ = false;
-            return net::async_write(socket_, headBytes, progress, std::move(written));
-        }
-        writing_ = false;
         return;
-    case AnswerSpool::Next::Ended:
-        if (!chunked_) {
-            writing_ = false;
-            if (headOut_.empty()) return answered();
-            writing_ = true;
-            return net::async_write(socket_, headBytes, progress, std::move(written));
-        }
-        net::async_write(socket_, boost::beast::buffers_cat(headBytes, http::make_chunk_last()),
-                         [self = shared_from_this()](error_code ec, std::size_t) {
-                             self->writing_ = false;
-                             if (ec) return self->shut();
-                             self->answered();
-                         });
-        return;
+    case AnswerSpool::Next::Ended: return answered();
     case AnswerSpool::Next::Broken:
         // The status has gone out: the answer can only break off, and the connection with it.
         return shut();
@@ -715,16 +759,15 @@ void HttpSession::refuse(Answer answer)
     // What it held goes back at once.
     charge_.reset();
     bodySlot_.reset();
-    auto head = std::make_shared<AnswerHead>();
+    const bool end = answer.close || endAfter_ || phase_ == Phase::Body;
+    std::string text = headText(answer, answer.body.size(), false, end);
+    if (!head_) text += answer.body;
     auto spool =
         std::make_shared<AnswerSpool>(nullptr, std::numeric_limits<std::size_t>::max(), std::filesystem::path());
-    head->length = answer.body.size();
-    spool->add(std::move(answer.body));
+    spool->add(std::move(text));
     spool->finish(true);
-    answer.body.clear();
-    head->answer = std::move(answer);
     setWaiting(false);
-    writeHead(head, spool);
+    this->answer(spool, end, 0);
 }
 
 void HttpSession::linger()

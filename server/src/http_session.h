@@ -22,7 +22,6 @@
 namespace pubserver {
 
 class HttpFront;
-struct AnswerHead;
 
 class HttpSession : public std::enable_shared_from_this<HttpSession>
 {
@@ -57,15 +56,18 @@ private:
     {
         bool end = false; // the connection ends after it
         bool head = false; // a HEAD request: no body goes out
+        int version = 11;
     };
-    Framing framing() const { return {endAfter_, head_}; }
-    // On a worker: the route's answer, then its body into the spool; a short one written
-    // straight to the socket.
+    Framing framing() const { return {endAfter_, head_, request_ ? request_->version : 11}; }
+    class Writer;
+    // On a worker: the route's answer, written by the worker (Writer) while it can.
     void work(WorkerPool::Turn turn, std::shared_ptr<Request> request, std::shared_ptr<AnswerBudgets::Charge> charge,
               const std::string &who, Framing framing);
     // The worker wrote the whole answer.
     void sentAll(bool end);
-    void writeHead(std::shared_ptr<AnswerHead> head, std::shared_ptr<AnswerSpool> spool);
+    // The rest of the answer, head and framing included, goes from the spool as the client
+    // takes it; `sent`: bytes of it the worker wrote.
+    void answer(std::shared_ptr<AnswerSpool> spool, bool end, std::size_t sent);
     void sendBody();
     void answered();
     // A whole answer of the front's own (a refusal); the connection ends after it when `end`.
@@ -91,8 +93,6 @@ private:
     bool bodyFailed_ = false;
     bool endAfter_ = false;
     bool head_ = false; // a HEAD request: no body goes out
-    bool chunked_ = false;
-    bool writing_ = false;
     std::size_t requests_ = 0;
     std::size_t headBytes_ = 0; // of the request's header, taken by the parser
     Clock::time_point deadline_{};
@@ -113,7 +113,6 @@ private:
     std::shared_ptr<void> bodySlot_;
     std::shared_ptr<AnswerSpool> spool_;
     AnswerSpool::Piece piece_;
-    std::string headOut_; // the answer's head, until it has gone with the first bytes
 };
 
 } // namespace pubserver
