@@ -68,8 +68,9 @@ bool WorkerPool::mayStart(const Waiting &w) const
     return held < perAccount_ && (held == 0 || accountTurns_ < accountsInAll_);
 }
 
-void WorkerPool::promote(std::unique_lock<std::mutex> &)
+std::size_t WorkerPool::promote(std::unique_lock<std::mutex> &)
 {
+    std::size_t started = 0;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (!mayStart(*it)) {
             ++it;
@@ -84,8 +85,19 @@ void WorkerPool::promote(std::unique_lock<std::mutex> &)
         (it->account.empty() && !it->writes ? light_ : jobs_)
             .push_back([turn = std::move(turn), work = std::move(it->work)]() mutable { work(std::move(turn)); });
         it = waiting_.erase(it);
-        ready_.notify_one();
+        ++started;
     }
+    return started;
+}
+
+void WorkerPool::wake(std::unique_lock<std::mutex> &lock, std::size_t started)
+{
+    // Woken after the lock is let go, so that the worker does not wake only to wait for it.
+    lock.unlock();
+    if (started == 1)
+        ready_.notify_one();
+    else if (started > 1)
+        ready_.notify_all();
 }
 
 void WorkerPool::giveBack(const std::string &account, bool writes)
@@ -96,7 +108,7 @@ void WorkerPool::giveBack(const std::string &account, bool writes)
         --accountTurns_;
         if (auto it = turnsBy_.find(account); it != turnsBy_.end() && --it->second == 0) turnsBy_.erase(it);
     }
-    if (!stopping_) promote(lock);
+    if (!stopping_) wake(lock, promote(lock));
 }
 
 void WorkerPool::submit(std::string account, bool writes, std::chrono::milliseconds wait, Work work,
@@ -106,16 +118,17 @@ void WorkerPool::submit(std::string account, bool writes, std::chrono::milliseco
     if (stopping_) return;
     waiting_.push_back(Waiting{std::move(account), writes, std::chrono::steady_clock::now() + wait, std::move(work),
                                std::move(refused)});
-    promote(lock);
+    const std::size_t started = promote(lock);
     if (!waiting_.empty()) timer_.notify_one();
+    wake(lock, started);
 }
 
 void WorkerPool::run(Turn turn, Work work)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (stopping_) return;
     jobs_.push_back([turn = std::move(turn), work = std::move(work)]() mutable { work(std::move(turn)); });
-    ready_.notify_one();
+    wake(lock, 1);
 }
 
 void WorkerPool::workLoop()

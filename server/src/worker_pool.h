@@ -55,8 +55,10 @@ private:
         std::function<void()> refused;
     };
     bool mayStart(const Waiting &w) const;
-    // Under the lock: gives turns to the waiting requests that may start now.
-    void promote(std::unique_lock<std::mutex> &lock);
+    // Under the lock: gives turns to the waiting requests that may start now; how many.
+    std::size_t promote(std::unique_lock<std::mutex> &lock);
+    // Lets the lock go and wakes workers for `started` jobs.
+    void wake(std::unique_lock<std::mutex> &lock, std::size_t started);
     void giveBack(const std::string &account, bool writes);
     void workLoop();
     void timerLoop();
