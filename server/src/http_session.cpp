@@ -46,6 +46,11 @@ constexpr std::size_t kShortAnswer = 64 * 1024;
 // more, and this long in all; then the session sends the rest as the client takes it.
 constexpr auto kKeepUp = 20ms;
 constexpr auto kKeepUpInAll = 1s;
+// Of a worker's answer, for the session reading on meanwhile.
+constexpr int kWorking = 0;
+constexpr int kWorkerDone = 1; // the session learns of it when it next reads or ticks
+constexpr int kSessionWaits = 2;
+constexpr int kWorkerTells = 3; // by a word posted to the session
 
 const std::string kBadRequest = "الطلب غير صالح";
 const char *kText = "text/plain; charset=utf-8";
@@ -225,6 +230,8 @@ void HttpSession::tick()
         return arm(now + kTick);
     }
     case Phase::Worker:
+        if (worker_.load(std::memory_order_acquire) == kWorkerDone) return sentAll(doneEnd_);
+        return arm(now + limits.keepAliveTimeout);
     case Phase::Closed: return;
     }
 }
@@ -272,19 +279,39 @@ void HttpSession::parseHead()
         headBytes_ += used;
         if (!ec && parser_->is_header_done()) return onHead();
     }
+    readMore();
+}
+
+void HttpSession::readMore()
+{
+    if (reading_) return;
+    reading_ = true;
     socket_.async_read_some(buffer_.prepare(kReadSize),
                             [self = shared_from_this()](error_code ec, std::size_t n) { self->onRead(ec, n); });
 }
 
 void HttpSession::onRead(error_code ec, std::size_t n)
 {
+    reading_ = false;
     if (phase_ == Phase::Closed) return;
     if (phase_ == Phase::Closing) {
         if (ec) return shut();
         buffer_.commit(n);
         buffer_.consume(buffer_.size());
-        socket_.async_read_some(buffer_.prepare(kReadSize),
-                                [self = shared_from_this()](error_code e, std::size_t m) { self->onRead(e, m); });
+        return readMore();
+    }
+    if (phase_ == Phase::Worker || phase_ == Phase::Answer) {
+        // Read while the answer was made: kept for after it, as is the client's end.
+        if (ec)
+            readFailed_ = true;
+        else
+            buffer_.commit(n);
+        lastByte_ = Clock::now();
+        if (phase_ == Phase::Answer) return;
+        // The worker has written the whole answer, or says so once it has.
+        int state = kWorking;
+        if (worker_.compare_exchange_strong(state, kSessionWaits, std::memory_order_acq_rel)) return;
+        if (state == kWorkerDone) sentAll(doneEnd_);
         return;
     }
     if (phase_ != Phase::Head && phase_ != Phase::Body) return; // the answer came first
@@ -421,8 +448,7 @@ void HttpSession::parseBody()
         if (used == 0 && got == 0) break;
     }
     if (parser_->is_done()) return bodyArrived();
-    socket_.async_read_some(buffer_.prepare(kReadSize),
-                            [self = shared_from_this()](error_code ec, std::size_t n) { self->onRead(ec, n); });
+    readMore();
 }
 
 void HttpSession::bodyArrived()
@@ -460,9 +486,15 @@ void HttpSession::dispatch()
         self->work(std::move(turn), request, charge, who, framing);
     };
     const bool writes = !account_.empty() && request_->method != "GET" && request_->method != "HEAD";
+    // The next request is read while this one is answered, so that no word of the worker's is
+    // needed once it has written the whole answer; a next one already here waits for the word.
+    const bool readOn = !endAfter_ && buffer_.size() == 0;
+    worker_.store(readOn ? kWorking : kSessionWaits, std::memory_order_relaxed);
     front_.pool().submit(account_, writes, limits.ioTimeout, std::move(work), [self] {
         net::post(self->socket_.get_executor(), [self] { self->refuse(503, std::string(kBusyText), self->endAfter_); });
     });
+    arm(Clock::now() + limits.keepAliveTimeout);
+    if (readOn) readMore();
 }
 
 // An answer as its worker makes it: written straight to the socket while the session has
@@ -516,10 +548,16 @@ public:
     {
         if (!direct_) return spool_->finish(whole);
         auto self = s_.shared_from_this();
-        if (whole && !gone_)
-            net::post(s_.socket_.get_executor(), [self, end = end_] { self->sentAll(end); });
-        else
-            net::post(s_.socket_.get_executor(), [self] { self->shut(); });
+        if (!whole || gone_) return net::post(s_.socket_.get_executor(), [self] { self->shut(); });
+        // The session reads the next request meanwhile and learns of this at its first byte,
+        // or is told now when it waits for this or the connection ends.
+        s_.doneEnd_ = end_;
+        s_.doneAt_ = Clock::now();
+        if (!end_) s_.front_.waiting(&s_, s_.address_, true);
+        int working = kWorking;
+        if (!end_ && s_.worker_.compare_exchange_strong(working, kWorkerDone, std::memory_order_acq_rel)) return;
+        s_.worker_.store(kWorkerTells, std::memory_order_release);
+        net::post(s_.socket_.get_executor(), [self, end = end_] { self->sentAll(end); });
     }
 
 private:
@@ -666,9 +704,12 @@ void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
 
 void HttpSession::sentAll(bool end)
 {
-    if (phase_ == Phase::Closed) return;
+    if (phase_ != Phase::Worker) return;
+    worker_.store(kSessionWaits, std::memory_order_relaxed);
     endAfter_ = end;
-    answered();
+    // The worker listed the connection as waiting for its client.
+    waitingListed_ = !end;
+    answered(doneAt_);
 }
 
 void HttpSession::answer(std::shared_ptr<AnswerSpool> spool, bool end, std::size_t sent)
@@ -729,17 +770,18 @@ void HttpSession::sendBody()
     }
 }
 
-void HttpSession::answered()
+void HttpSession::answered(Clock::time_point at)
 {
     spool_.reset();
     charge_.reset();
     piece_ = {};
     request_.reset();
     bodySlot_.reset();
+    if (readFailed_) return shut();
     if (endAfter_) return linger();
     phase_ = Phase::Head;
     idle_ = true;
-    deadline_ = Clock::now() + front_.limits().keepAliveTimeout;
+    deadline_ = at + front_.limits().keepAliveTimeout;
     setWaiting(true);
     arm(deadline_);
     readHead();
@@ -779,9 +821,9 @@ void HttpSession::linger()
     if (ec) return shut();
     deadline_ = Clock::now() + kDrain;
     arm(deadline_);
+    if (reading_) return;
     buffer_.consume(buffer_.size());
-    socket_.async_read_some(buffer_.prepare(kReadSize),
-                            [self = shared_from_this()](error_code e, std::size_t n) { self->onRead(e, n); });
+    readMore();
 }
 
 void HttpSession::shut()

@@ -13,6 +13,7 @@
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,7 @@ private:
     enum class Phase { Head, Body, Worker, Answer, Closing, Closed };
 
     void readHead();
+    void readMore();
     void onRead(boost::system::error_code ec, std::size_t n);
     void parseHead();
     void onHead();
@@ -69,7 +71,8 @@ private:
     // takes it; `sent`: bytes of it the worker wrote.
     void answer(std::shared_ptr<AnswerSpool> spool, bool end, std::size_t sent);
     void sendBody();
-    void answered();
+    // The answer is out (at `at`): the next request, or the end.
+    void answered(Clock::time_point at = Clock::now());
     // A whole answer of the front's own (a refusal); the connection ends after it when `end`.
     void refuse(int status, std::string text, bool end);
     void refuse(Answer answer);
@@ -93,6 +96,13 @@ private:
     bool bodyFailed_ = false;
     bool endAfter_ = false;
     bool head_ = false; // a HEAD request: no body goes out
+    bool reading_ = false;
+    bool readFailed_ = false; // the client's end (or a failure) read while it was answered
+    // The worker's answer written whole (kWorkerDone, with the two below), or the session
+    // waiting for its word.
+    std::atomic<int> worker_{0};
+    bool doneEnd_ = false;
+    Clock::time_point doneAt_{};
     std::size_t requests_ = 0;
     std::size_t headBytes_ = 0; // of the request's header, taken by the parser
     Clock::time_point deadline_{};
