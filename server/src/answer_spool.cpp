@@ -10,6 +10,13 @@
 
 namespace pubserver {
 
+namespace {
+// How long in all a worker waits for its client to take the answer's memory before the rest
+// goes to the file: a fast client that fell behind for a moment takes the rest of a list of
+// tens of MB within it, without a byte written to the disk and read back.
+constexpr auto kKeepUp = std::chrono::milliseconds(100);
+} // namespace
+
 int openSpoolFile(const std::filesystem::path &dir)
 {
     int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -114,7 +121,7 @@ AnswerBudgets::Figures AnswerBudgets::figures() const
 
 AnswerSpool::AnswerSpool(std::shared_ptr<AnswerBudgets::Charge> charge, std::size_t memoryBytes,
                          std::filesystem::path dir)
-    : charge_(std::move(charge)), memoryBytes_(memoryBytes), dir_(std::move(dir))
+    : charge_(std::move(charge)), memoryBytes_(memoryBytes), dir_(std::move(dir)), waitLeft_(kKeepUp)
 {}
 
 AnswerSpool::~AnswerSpool() = default;
@@ -140,15 +147,24 @@ void AnswerSpool::add(std::string piece)
     if (piece.empty()) return;
     {
         std::unique_lock lock(mutex_);
-        const bool fits = inMemory_ + piece.size() <= memoryBytes_;
-        if (!fits && !spool_ && !spoolFailed_) {
+        auto fits = [&] { return inMemory_ + piece.size() <= memoryBytes_; };
+        if (!fits() && !spool_ && !spoolFailed_ && piece.size() <= memoryBytes_
+            && waitLeft_ > std::chrono::steady_clock::duration::zero()) {
+            const auto start = std::chrono::steady_clock::now();
+            // Woken once half the memory is free, not at every piece taken.
+            waiting_ = true;
+            taken_.wait_for(lock, waitLeft_, [&] { return fits() && inMemory_ <= memoryBytes_ / 2; });
+            waiting_ = false;
+            waitLeft_ -= std::chrono::steady_clock::now() - start;
+        }
+        if (!fits() && !spool_ && !spoolFailed_) {
             const int fd = dir_.empty() ? -1 : openSpoolFile(dir_);
             if (fd >= 0)
                 spool_ = std::make_shared<const OpenFile>(fd);
             else
                 spoolFailed_ = true;
         }
-        if (fits || !spool_) {
+        if (fits() || !spool_) {
             // Within the memory, or no file can be had: the answer begun still goes whole.
             inMemory_ += piece.size();
             lock.unlock();
@@ -258,6 +274,7 @@ AnswerSpool::Next AnswerSpool::next(Piece &piece, std::size_t most, std::functio
             piece.own = std::move(s.own);
             piece.bytes = piece.own;
             segments_.pop_front();
+            if (waiting_ && inMemory_ <= memoryBytes_ / 2) taken_.notify_one();
             return Next::Bytes;
         }
         file = s.file;

@@ -7,6 +7,8 @@
 // another answer of it is made, and an answer begun is never cut for want of room.
 #include "http_message.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -124,8 +126,13 @@ private:
     const std::size_t memoryBytes_;
     const std::filesystem::path dir_;
     std::mutex mutex_;
+    std::condition_variable taken_;
     std::deque<Segment> segments_;
     std::size_t inMemory_ = 0;
+    // Of the worker's wait for its client to take what is in memory before the rest goes to
+    // the file: a client keeping up needs no file.
+    std::chrono::steady_clock::duration waitLeft_;
+    bool waiting_ = false;
     std::shared_ptr<const OpenFile> spool_; // made at the first byte past the memory
     bool spoolFailed_ = false;
     std::size_t spoolEnd_ = 0;
