@@ -10,6 +10,9 @@
 namespace pubserver {
 
 namespace {
+// How often a cut the writer owes is tried again while a reader holds the log.
+constexpr auto kCutRetry = std::chrono::milliseconds(20);
+
 // Through SQLite's own handle of the file: closing a second descriptor of ours would drop
 // the process's POSIX locks on it, those of every connection.
 void syncLogCopy(Connection &c)
@@ -64,8 +67,16 @@ void WriteGroup::checkpointLoop()
     std::unique_ptr<Connection> own;
     std::unique_lock lock(logMutex_);
     for (;;) {
-        logChanged_.wait(lock, [this] { return stopping_ || backgroundDue(); });
+        const auto woken = [this] { return stopping_ || backgroundDue(); };
+        if (cutOwed_)
+            logChanged_.wait_until(lock, cutRetryAt_, woken);
+        else
+            logChanged_.wait(lock, [&] { return woken() || cutOwed_; });
         if (stopping_) break;
+        if (!backgroundDue()) {
+            retryCut(own, lock);
+            continue;
+        }
         copying_ = true;
         const std::uint64_t round = logRound_;
         const int seen = logPages_;
@@ -98,6 +109,49 @@ void WriteGroup::checkpointLoop()
     }
     lock.unlock();
     own.reset();
+}
+
+void WriteGroup::retryCut(std::unique_ptr<Connection> &own, std::unique_lock<std::mutex> &lock)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!cutOwed_ || now < cutRetryAt_) return;
+    if (copying_) {
+        cutRetryAt_ = now + kCutRetry;
+        return;
+    }
+    copying_ = true;
+    lock.unlock();
+    int rc = SQLITE_BUSY;
+    try {
+        if (!own) own = std::make_unique<Connection>(file_, false);
+        // Never waits: a wait would hold every writer back with it.
+        sqlite3_busy_timeout(own->handle(), 0);
+        int log = 0;
+        int copied = 0;
+        rc = sqlite3_wal_checkpoint_v2(own->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
+        sqlite3_busy_timeout(own->handle(), kBusyTimeoutMs);
+    } catch (const DbError &) {}
+    lock.lock();
+    copying_ = false;
+    logChanged_.notify_all();
+    if (rc == SQLITE_OK) {
+        cutOwed_ = false;
+        startedOver();
+    } else {
+        cutRetryAt_ = std::chrono::steady_clock::now() + kCutRetry;
+    }
+}
+
+void WriteGroup::startedOver()
+{
+    // The next commit writes from the log's start.
+    ++logRound_;
+    ++stats_.restarts;
+    logPages_ = 0;
+    triedAt_ = 0;
+    syncedTo_ = 0;
+    restRetryAt_ = 0;
+    restReady_ = false;
 }
 
 void WriteGroup::copyRest(bool &wakeSyncers) noexcept
@@ -148,17 +202,14 @@ void WriteGroup::copyRest(bool &wakeSyncers) noexcept
     copying_ = false;
     restReady_ = false;
     ++stats_.byWriter;
-    if (rc == SQLITE_OK) {
-        // Started over: the next commit writes from the log's start.
-        ++logRound_;
-        ++stats_.restarts;
-        logPages_ = 0;
-        triedAt_ = 0;
-        syncedTo_ = 0;
-        restRetryAt_ = 0;
-        restReady_ = false;
-        return;
+    if (cut) {
+        // A reader still reads old pages: the log is cut once it is done, not at the next
+        // commit, which may be long in coming while the disk has no room.
+        cutOwed_ = rc != SQLITE_OK;
+        cutRetryAt_ = std::chrono::steady_clock::now() + kCutRetry;
+        if (cutOwed_) logChanged_.notify_all();
     }
+    if (rc == SQLITE_OK) return startedOver();
     triedAt_ = std::max(triedAt_, logPages_);
     // A reader still reads old pages: the next try when the log has grown a little.
     restRetryAt_ = logPages_ + std::max(1, logLimits_.checkpoint / 4);

@@ -115,6 +115,10 @@ private:
     int restGap() const;
     int restDue() const;
     void checkpointLoop();
+    // Under logMutex_ (let go meanwhile): the owed cut tried once on `own`.
+    void retryCut(std::unique_ptr<Connection> &own, std::unique_lock<std::mutex> &lock);
+    // Under logMutex_: the log was started over.
+    void startedOver();
     // `wakeSyncers`: the last batch's requests are woken before a copy (and it is cleared).
     void copyRest(bool &wakeSyncers) noexcept;
     void stopCheckpointer();
@@ -155,6 +159,10 @@ private:
     bool restReady_ = false; // the checkpointer left little for the writer's copy of the rest
     std::uint64_t logRound_ = 0; // counts the log's restarts
     bool copying_ = false; // a checkpoint runs (the thread's or the writer's)
+    // A cut the writer could not make (a reader held old pages of the log): the checkpointer
+    // tries it again from `cutRetryAt_` until it is made, the next commit being no matter when.
+    bool cutOwed_ = false;
+    std::chrono::steady_clock::time_point cutRetryAt_{};
     bool stopping_ = false;
     LogStats stats_;
 };

@@ -170,6 +170,17 @@ protected:
         const std::uintmax_t size = std::filesystem::file_size(dataDir / ("main.sqlite3" + std::string(suffix)), ec);
         return ec ? 0 : size;
     }
+    // The log, cut once no reader holds its pages (a background reader at its low priority
+    // may, for a while, on a busy machine); its size after at most 20 s.
+    std::uintmax_t logOnceCut()
+    {
+        std::uintmax_t size = fileSize("-wal");
+        for (int tries = 0; tries < 400 && size > 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            size = fileSize("-wal");
+        }
+        return size;
+    }
 };
 
 TEST_F(TightDiskTest, TheLogIsCutAndFreedRoomGoesBackAtOnce)
@@ -179,7 +190,7 @@ TEST_F(TightDiskTest, TheLogIsCutAndFreedRoomGoesBackAtOnce)
     ASSERT_GT(fileSize("-wal"), 0u);
     disk_->free = 512 * 1024;
     ASSERT_EQ(post("/books", book("n-1", "كتاب", 1)).status, 201);
-    EXPECT_EQ(fileSize("-wal"), 0u) << "the log is cut after a commit";
+    EXPECT_EQ(logOnceCut(), 0u) << "the log is cut after a commit";
 
     // One book's pages: far less than a megabyte.
     const std::uintmax_t before = fileSize("");
@@ -192,10 +203,33 @@ TEST_F(TightDiskTest, TheLogIsCutAndFreedRoomGoesBackAtOnce)
     EXPECT_LE(after + 40 * 1024, before) << "the deleted book's room is back on the disk";
     EXPECT_EQ(fileSize("-wal"), 0u) << "the log is cut";
     EXPECT_EQ(post("/books", book("n-2", "كتاب", 1)).status, 201) << "saves go on";
-    EXPECT_EQ(fileSize("-wal"), 0u);
+    EXPECT_EQ(logOnceCut(), 0u);
 
     disk_->free = 60 * kRoomMiB;
     ASSERT_EQ(post("/books", book("n-3", "كتاب", 1)).status, 201);
     EXPECT_GT(fileSize("-wal"), 0u) << "with room, the log is kept between commits";
     EXPECT_EQ(get("/books").json().size(), 22u);
+}
+
+// A reader that still reads old pages of the log when a commit would cut it: the log is cut
+// as soon as that reader is done, with no other commit after.
+TEST_F(TightDiskTest, TheLogIsCutOnceTheReaderHoldingItIsDone)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(post("/books", book("b-" + std::to_string(i), std::string(40 * 1024, 'x'), 1)).status, 201);
+    disk_->free = 512 * 1024;
+    {
+        pubserver::Connection reader(dataDir / "main.sqlite3");
+        reader.exec("BEGIN");
+        {
+            auto count = reader.query("SELECT COUNT(*) FROM books");
+            ASSERT_TRUE(count.step());
+        }
+        ASSERT_EQ(post("/books", book("n-1", "كتاب", 1)).status, 201);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_GT(fileSize("-wal"), 0u) << "cut below a reader";
+        reader.exec("COMMIT");
+    }
+    EXPECT_EQ(logOnceCut(), 0u) << "the log is cut once the reader is done";
+    EXPECT_EQ(get("/books").json().size(), 6u);
 }
