@@ -7,6 +7,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace pubserver {
@@ -16,11 +18,15 @@ using boost::system::error_code;
 
 // Each I/O thread runs a context of its own, and each connection's handlers run on the one
 // its socket was accepted onto: no strand, and a handler that completes at once runs on the
-// same thread without waking another.
+// same thread without waking another. Each thread accepts on the listening socket itself (a
+// descriptor of its own for it), so that a new connection is served by the thread that took
+// it: handing it to another cost a wake-up more per connection.
 struct IoThread
 {
     net::io_context io{1};
     net::executor_work_guard<net::io_context::executor_type> busy = net::make_work_guard(io);
+    net::ip::tcp::acceptor acceptor{io};
+    net::steady_timer retry{io};
 };
 
 std::vector<std::unique_ptr<IoThread>> ioThreads(std::size_t n)
@@ -35,9 +41,6 @@ struct HttpFront::Impl
 {
     explicit Impl(std::size_t threads) : io(ioThreads(threads)) {}
     std::vector<std::unique_ptr<IoThread>> io;
-    std::size_t next = 0;
-    net::ip::tcp::acceptor acceptor{io.front()->io};
-    net::steady_timer retry{io.front()->io};
 };
 
 HttpFront::HttpFront(FrontLimits limits, FrontHooks hooks)
@@ -60,7 +63,7 @@ int HttpFront::listen(const std::string &address, int port)
     const auto ip = net::ip::make_address(address, ec);
     if (ec) return 0;
     const net::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
-    net::ip::tcp::acceptor &acceptor = d->acceptor;
+    net::ip::tcp::acceptor &acceptor = d->io.front()->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     // SO_REUSEADDR only: SO_REUSEPORT would let a second server share the port.
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
@@ -71,22 +74,28 @@ int HttpFront::listen(const std::string &address, int port)
     if (ec) return 0;
     const int bound = acceptor.local_endpoint(ec).port();
     if (ec) return 0;
-    accept();
+    for (std::size_t i = 1; i < d->io.size(); ++i) {
+        const int fd = ::dup(acceptor.native_handle());
+        if (fd < 0) continue;
+        d->io[i]->acceptor.assign(endpoint.protocol(), fd, ec);
+        if (ec) ::close(fd);
+    }
+    for (auto &thread : d->io)
+        if (thread->acceptor.is_open()) accept(*thread);
     for (auto &thread : d->io)
         threads_.emplace_back([&io = thread->io] { io.run(); });
     return bound;
 }
 
-void HttpFront::accept()
+void HttpFront::accept(IoThread &thread)
 {
-    net::io_context &io = d->io[d->next++ % d->io.size()]->io;
-    d->acceptor.async_accept(io, [this](error_code ec, net::ip::tcp::socket socket) {
+    thread.acceptor.async_accept([this, &thread](error_code ec, net::ip::tcp::socket socket) {
         if (stopping_ || ec == net::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors for a moment: tried again shortly.
-            d->retry.expires_after(std::chrono::milliseconds(10));
-            d->retry.async_wait([this](error_code e) {
-                if (!e && !stopping_) accept();
+            thread.retry.expires_after(std::chrono::milliseconds(10));
+            thread.retry.async_wait([this, &thread](error_code e) {
+                if (!e && !stopping_) accept(thread);
             });
             return;
         }
@@ -123,7 +132,7 @@ void HttpFront::accept()
             session->start();
         else
             session->refuseBusy();
-        accept();
+        accept(thread);
     });
 }
 
@@ -175,11 +184,12 @@ void HttpFront::stop()
 {
     if (stopping_.exchange(true)) return;
     if (threads_.empty()) return;
-    net::post(d->io.front()->io, [this] {
-        error_code ec;
-        d->acceptor.close(ec);
-        d->retry.cancel();
-    });
+    for (auto &thread : d->io)
+        net::post(thread->io, [&thread = *thread] {
+            error_code ec;
+            thread.acceptor.close(ec);
+            thread.retry.cancel();
+        });
     std::vector<std::shared_ptr<HttpSession>> open;
     {
         std::lock_guard lock(mutex_);
@@ -196,6 +206,11 @@ void HttpFront::stop()
     }
     for (std::thread &t : threads_)
         t.join();
+    // Any its thread stopped before closing: the port is free once stopped.
+    for (auto &thread : d->io) {
+        error_code ec;
+        thread->acceptor.close(ec);
+    }
 }
 
 } // namespace pubserver

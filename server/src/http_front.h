@@ -36,6 +36,7 @@ struct FrontHooks
 };
 
 class HttpSession;
+struct IoThread;
 
 class HttpFront
 {
@@ -66,7 +67,7 @@ public:
 
 private:
     struct Impl;
-    void accept();
+    void accept(IoThread &thread);
     // Over the budget: closes the oldest waiting session of the address holding the most;
     // false when none waits.
     bool makeRoom();
