@@ -81,6 +81,9 @@ void Database::warmInBackground()
         lowerThreadPriority();
         std::size_t at = 0;
         while (!stop.stop_requested()) {
+            // Not while the disk is short of room: a slice read at this priority could hold
+            // the log back from its cut (see KeptList::keep).
+            if (logTight()) return;
             try {
                 Lease lease = acquire(Use::Reading);
                 Connection &c = *lease;

@@ -59,6 +59,9 @@ public:
     TableVersions &versions() { return versions_; }
     // See WriteGroup::cutLogWhen.
     void cutLogWhen(std::function<bool()> tight) { writers_.cutLogWhen(std::move(tight)); }
+    // The disk is short of room: the log is cut after every commit, which a reader still
+    // reading old pages of it holds back.
+    bool logTight() const noexcept { return writers_.logTight(); }
     // Called within a transaction: the log is cut back once it is committed, and a file that
     // shrank gives its room back to the disk then.
     void cutLogAfterCommit() { writers_.cutLogAfterBatch(); }

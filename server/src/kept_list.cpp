@@ -299,6 +299,10 @@ void KeptList::keep(std::stop_token stop)
         }
         if (reader_ != Reader::None || tooLong_ || failedAt == now || (answer_ && answerVersion_ == now)) continue;
         if ((everKept && !asked_) || Clock::now() - quietSince < limits_.quiet) continue;
+        // A reading at the lowest priority, which a busy machine may leave unrun for a while,
+        // would hold the log back from its cut meanwhile, and each delete made to free room
+        // would fill the disk instead. Requests still read the list, at their own priority.
+        if (database_.logTight()) continue;
         reader_ = Reader::Keeper;
         lock.unlock();
         try {

@@ -121,7 +121,7 @@ void WriteGroup::retryCut(std::unique_ptr<Connection> &own, std::unique_lock<std
     }
     copying_ = true;
     lock.unlock();
-    int rc = SQLITE_BUSY;
+    int rc = SQLITE_ERROR;
     try {
         if (!own) own = std::make_unique<Connection>(file_, false);
         // Never waits: a wait would hold every writer back with it.
@@ -134,12 +134,11 @@ void WriteGroup::retryCut(std::unique_ptr<Connection> &own, std::unique_lock<std
     lock.lock();
     copying_ = false;
     logChanged_.notify_all();
-    if (rc == SQLITE_OK) {
-        cutOwed_ = false;
-        startedOver();
-    } else {
-        cutRetryAt_ = std::chrono::steady_clock::now() + kCutRetry;
-    }
+    // Only a reader is waited for: a copy that failed (a full disk) is tried at the next commit,
+    // not again and again meanwhile, each try taking what room the deletes freed.
+    cutOwed_ = (rc & 0xff) == SQLITE_BUSY;
+    cutRetryAt_ = std::chrono::steady_clock::now() + kCutRetry;
+    if (rc == SQLITE_OK) startedOver();
 }
 
 void WriteGroup::startedOver()
@@ -205,7 +204,7 @@ void WriteGroup::copyRest(bool &wakeSyncers) noexcept
     if (cut) {
         // A reader still reads old pages: the log is cut once it is done, not at the next
         // commit, which may be long in coming while the disk has no room.
-        cutOwed_ = rc != SQLITE_OK;
+        cutOwed_ = (rc & 0xff) == SQLITE_BUSY;
         cutRetryAt_ = std::chrono::steady_clock::now() + kCutRetry;
         if (cutOwed_) logChanged_.notify_all();
     }

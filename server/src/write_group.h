@@ -72,6 +72,15 @@ public:
     // the file and cuts it to nothing after every batch: the log's pages are what room is
     // left, and a file that shrank gives its room back only then. Set before the first write.
     void cutLogWhen(std::function<bool()> tight) { logTight_ = std::move(tight); }
+    // Whether the log is cut after every batch now.
+    bool logTight() const noexcept
+    {
+        try {
+            return logTight_ && logTight_();
+        } catch (...) {
+            return false;
+        }
+    }
     // The same once, after the batch now open (called from within it).
     void cutLogAfterBatch() { cutOnce_ = true; }
 

@@ -449,3 +449,52 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
         std::filesystem::remove_all(dir, ignored);
     }
 }
+
+// On a disk short of room the log is cut after every commit: the keeper, whose reading at
+// the lowest priority would hold the log back for as long as a busy machine leaves it unrun,
+// begins none until there is room again. A request still reads the list.
+TEST(KeptListTest, NoReadingInTheBackgroundWhileTheDiskIsShortOfRoom)
+{
+    const std::filesystem::path dir = makeTempDir();
+    const std::filesystem::path file = dir / "kept.sqlite3";
+    {
+        pubserver::Connection setup(file);
+        setup.exec("PRAGMA journal_mode = WAL; CREATE TABLE t (v TEXT NOT NULL); INSERT INTO t (v) VALUES ('r');");
+    }
+    {
+        pubserver::Database db(file);
+        std::atomic<bool> tight{true};
+        db.cutLogWhen([&tight] { return tight.load(); });
+        const pubserver::ListRows rows = [](pubserver::Connection &c) {
+            auto row = std::make_shared<pubserver::Statement>(c.query("SELECT v FROM t ORDER BY rowid"));
+            return [row](std::string &out) {
+                if (!row->step()) return false;
+                out += '"' + row->text(0) + '"';
+                return true;
+            };
+        };
+        pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms, kSlowdown * 10000ms});
+        list.keepInBackground();
+        // Unchecked, the keeper begins within milliseconds.
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(list.readingsBegun(), 0u) << "a reading begun in the background on a tight disk";
+        const auto answer = list.answer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->plain(), "[\"r\"]");
+
+        // With room again, the keeper reads the list when it changes.
+        tight = false;
+        {
+            auto lease = db.acquire(pubserver::Database::Use::Writing);
+            pubserver::Transaction tx(*lease);
+            lease->run("INSERT INTO t (v) VALUES (?)", std::string("s"));
+            tx.commit();
+        }
+        const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
+        while (list.readingsBegun() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(list.readingsBegun(), 2u);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
