@@ -46,8 +46,8 @@ std::chrono::duration<double> processorTime()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr auto kLongDocumentsTime = std::chrono::seconds(90); // the sanitizer build is many times slower
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto kLongDocumentsTime = std::chrono::seconds(90); // the sanitizer builds are many times slower
 #else
 constexpr auto kLongDocumentsTime = std::chrono::seconds(8);
 #endif
