@@ -120,6 +120,7 @@ void WriteGroup::retryCut(std::unique_ptr<Connection> &own, std::unique_lock<std
         return;
     }
     copying_ = true;
+    const std::uint64_t round = logRound_;
     lock.unlock();
     int rc = SQLITE_ERROR;
     try {
@@ -138,7 +139,8 @@ void WriteGroup::retryCut(std::unique_ptr<Connection> &own, std::unique_lock<std
     // not again and again meanwhile, each try taking what room the deletes freed.
     cutOwed_ = (rc & 0xff) == SQLITE_BUSY;
     cutRetryAt_ = std::chrono::steady_clock::now() + kCutRetry;
-    if (rc == SQLITE_OK) startedOver();
+    // A commit right after the cut has already counted the log's new start.
+    if (rc == SQLITE_OK && round == logRound_) startedOver();
 }
 
 void WriteGroup::startedOver()
