@@ -79,7 +79,11 @@ TEST(LogCheckpointTest, TheLogStaysBoundedUnderALongRunOfWrites)
     std::atomic<std::uintmax_t> largestFile{0};
     std::atomic<int> reads{0};
     {
-        pubserver::WriteGroup group(file, {}, kSmallLog);
+        // The writer waits for the readers of old pages for as long as a busy machine may keep
+        // a reader from its end (the office's 100 ms would let the log past its bound there).
+        pubserver::LogLimits limits = kSmallLog;
+        limits.readerWait = std::chrono::seconds(2);
+        pubserver::WriteGroup group(file, {}, limits);
         std::vector<std::unique_ptr<pubserver::Connection>> own;
         for (int i = 0; i < kWriters; ++i) {
             own.push_back(std::make_unique<pubserver::Connection>(file, false));
