@@ -127,6 +127,25 @@ protected:
     }
     Link link() { return Link(server->port(), token); }
 };
+
+// The kept lists' table of these tests: its values in order, as a list of strings.
+pubserver::ListElements rowsOfT(pubserver::Connection &c)
+{
+    auto row = std::make_shared<pubserver::Statement>(c.query("SELECT v FROM t ORDER BY rowid"));
+    return [row](std::string &out) {
+        if (!row->step()) return false;
+        out += '"' + row->text(0) + '"';
+        return true;
+    };
+}
+
+void writeToT(pubserver::Database &db, const std::string &value)
+{
+    auto lease = db.acquire(pubserver::Database::Use::Writing);
+    pubserver::Transaction tx(*lease);
+    lease->run("INSERT INTO t (v) VALUES (?)", value);
+    tx.commit();
+}
 } // namespace
 
 // Each write is checked right after it is answered, on its own connection and on another, while
@@ -289,20 +308,8 @@ TEST(KeptListTest, AnAnswerStillHeldIsNeverWrittenOver)
     }
     {
         pubserver::Database db(file);
-        const auto write = [&db](const std::string &value) {
-            auto lease = db.acquire(pubserver::Database::Use::Writing);
-            pubserver::Transaction tx(*lease);
-            lease->run("INSERT INTO t (v) VALUES (?)", value);
-            tx.commit();
-        };
-        const pubserver::ListRows rows = [](pubserver::Connection &c) {
-            auto row = std::make_shared<pubserver::Statement>(c.query("SELECT v FROM t ORDER BY rowid"));
-            return [row](std::string &out) {
-                if (!row->step()) return false;
-                out += '"' + row->text(0) + '"';
-                return true;
-            };
-        };
+        const auto write = [&db](const std::string &value) { writeToT(db, value); };
+        const pubserver::ListRows rows = rowsOfT;
         pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms, 20ms});
         const auto kept = [&list] {
             const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
@@ -419,12 +426,7 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
                     std::this_thread::sleep_for(1ms);
                 ASSERT_GT(stepped.load(), 0);
             }
-            if (c.writeFirst) {
-                auto lease = db.acquire(pubserver::Database::Use::Writing);
-                pubserver::Transaction tx(*lease);
-                lease->run("INSERT INTO t (v) VALUES (?)", std::string("written"));
-                tx.commit();
-            }
+            if (c.writeFirst) writeToT(db, "written");
             std::vector<std::string> answers(std::size_t(c.askers));
             {
                 std::vector<std::jthread> askers;
@@ -465,14 +467,7 @@ TEST(KeptListTest, NoReadingInTheBackgroundWhileTheDiskIsShortOfRoom)
         pubserver::Database db(file);
         std::atomic<bool> tight{true};
         db.cutLogWhen([&tight] { return tight.load(); });
-        const pubserver::ListRows rows = [](pubserver::Connection &c) {
-            auto row = std::make_shared<pubserver::Statement>(c.query("SELECT v FROM t ORDER BY rowid"));
-            return [row](std::string &out) {
-                if (!row->step()) return false;
-                out += '"' + row->text(0) + '"';
-                return true;
-            };
-        };
+        const pubserver::ListRows rows = rowsOfT;
         pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms, kSlowdown * 10000ms});
         list.keepInBackground();
         // Unchecked, the keeper begins within milliseconds.
@@ -484,12 +479,7 @@ TEST(KeptListTest, NoReadingInTheBackgroundWhileTheDiskIsShortOfRoom)
 
         // With room again, the keeper reads the list when it changes.
         tight = false;
-        {
-            auto lease = db.acquire(pubserver::Database::Use::Writing);
-            pubserver::Transaction tx(*lease);
-            lease->run("INSERT INTO t (v) VALUES (?)", std::string("s"));
-            tx.commit();
-        }
+        writeToT(db, "s");
         const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
         while (list.readingsBegun() < 2 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(1ms);
