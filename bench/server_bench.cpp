@@ -3,9 +3,11 @@
 // desktop client's Accept-Encoding; the saves also at a fixed rate. A plain HTTP client, so
 // that only the server is measured.
 //
-//   server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves|pieces]
-//   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves|pieces]
+//   server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves|pieces|small]
+//   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves|pieces|small]
 //
+// --only small: the small read alone, 1 and 8 clients, kept alive and a connection per
+// request (what a new connection costs the front).
 // --only pieces: four long lists fetched at once, plain, each on a new connection, three
 // times: the time and the server's minor page faults.
 //
@@ -374,6 +376,7 @@ int main(int argc, char **argv)
     double seconds = 5.0;
     bool savesOnly = false;
     bool piecesOnly = false;
+    bool smallOnly = false;
     Target target;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
@@ -393,12 +396,14 @@ int main(int argc, char **argv)
         else if (arg == "--only") {
             savesOnly = value == "saves";
             piecesOnly = value == "pieces";
+            smallOnly = value == "small";
         }
     }
     if (data.empty() == url.empty()) {
-        std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves|pieces]\n"
+        std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only "
+                   "saves|pieces|small]\n"
                    "       server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only "
-                   "saves|pieces]\n",
+                   "saves|pieces|small]\n",
                    stderr);
         return 2;
     }
@@ -461,6 +466,21 @@ int main(int argc, char **argv)
         return Bench::verdict();
     }
 
+    auto smallRead = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
+        auto res = client.Get("/api/books/categories", headers);
+        return res && res->status == 200 ? "" : "status " + std::to_string(res ? res->status : -1);
+    };
+    if (smallOnly) {
+        int failures = 0;
+        for (const int clients : {1, 8})
+            for (const bool keepAlive : {true, false})
+                failures +=
+                    hammer("GET /books/categories", target, clients, keepAlive, false, seconds, smallRead).failures;
+        Bench::check("reads failed", failures, 0, "");
+        if (server) server->stop();
+        return Bench::verdict();
+    }
+
     // Full loads: each list's time and size once, then three more for the memory.
     if (!savesOnly) {
         fullLoad(target, false, true);
@@ -474,10 +494,6 @@ int main(int argc, char **argv)
                      "MB");
     }
 
-    auto smallRead = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
-        auto res = client.Get("/api/books/categories", headers);
-        return res && res->status == 200 ? "" : "status " + std::to_string(res ? res->status : -1);
-    };
     auto bookList = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
         auto res = client.Get("/api/books", headers);
         return res && res->status == 200 ? "" : "status " + std::to_string(res ? res->status : -1);

@@ -1,6 +1,7 @@
 #include "http_front.h"
 
 #include "http_session.h"
+#include "session_sweep.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -18,16 +19,24 @@ using boost::system::error_code;
 
 // Each I/O thread runs a context of its own, and each connection's handlers run on the one
 // its socket was accepted onto: no strand, and a handler that completes at once runs on the
-// same thread without waking another. Each thread accepts on the listening socket itself (a
-// descriptor of its own for it), so that a new connection is served by the thread that took
-// it: handing it to another cost a wake-up more per connection.
+// same thread without waking another. A thread that accepts does so on the listening socket
+// itself (a descriptor of its own for it), so that a new connection is served by the thread
+// that took it: handing it to another cost a wake-up more per connection.
 struct IoThread
 {
     net::io_context io{1};
     net::executor_work_guard<net::io_context::executor_type> busy = net::make_work_guard(io);
     net::ip::tcp::acceptor acceptor{io};
+    std::atomic<bool> accepting{false}; // the others than the first: its acceptor is open
+    std::size_t open = 0; // connections it serves (under the front's lock)
     net::steady_timer retry{io};
+    SessionSweep sweep{io}; // holds the thread's sessions: goes before its context
 };
+
+// The first thread accepts alone while it holds fewer connections than this: each thread
+// listening wakes at every new connection, and one client opening a connection per request
+// so woke an idle thread each time for nothing. Past it the others accept too.
+constexpr std::size_t kAcceptAloneBelow = 4;
 
 std::vector<std::unique_ptr<IoThread>> ioThreads(std::size_t n)
 {
@@ -41,6 +50,7 @@ struct HttpFront::Impl
 {
     explicit Impl(std::size_t threads) : io(ioThreads(threads)) {}
     std::vector<std::unique_ptr<IoThread>> io;
+    net::ip::tcp protocol = net::ip::tcp::v4();
 };
 
 HttpFront::HttpFront(FrontLimits limits, FrontHooks hooks)
@@ -67,6 +77,10 @@ int HttpFront::listen(const std::string &address, int port)
     acceptor.open(endpoint.protocol(), ec);
     // SO_REUSEADDR only: SO_REUSEPORT would let a second server share the port.
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    // Each connection accepted takes these from the listening socket: two calls fewer each.
+    if (!ec) acceptor.set_option(net::ip::tcp::no_delay(true), ec);
+    if (!ec && limits_.sendBuffer > 0)
+        acceptor.set_option(net::socket_base::send_buffer_size(int(limits_.sendBuffer)), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     // A burst of new connections (a client opening its parallel ones at once) overflowed a
     // short queue, and each connection dropped so waited a second to be tried again.
@@ -74,14 +88,8 @@ int HttpFront::listen(const std::string &address, int port)
     if (ec) return 0;
     const int bound = acceptor.local_endpoint(ec).port();
     if (ec) return 0;
-    for (std::size_t i = 1; i < d->io.size(); ++i) {
-        const int fd = ::dup(acceptor.native_handle());
-        if (fd < 0) continue;
-        d->io[i]->acceptor.assign(endpoint.protocol(), fd, ec);
-        if (ec) ::close(fd);
-    }
-    for (auto &thread : d->io)
-        if (thread->acceptor.is_open()) accept(*thread);
+    d->protocol = endpoint.protocol();
+    accept(*d->io.front());
     for (auto &thread : d->io)
         threads_.emplace_back([&io = thread->io] { io.run(); });
     return bound;
@@ -99,9 +107,10 @@ void HttpFront::accept(IoThread &thread)
             });
             return;
         }
-        auto session = std::make_shared<HttpSession>(*this, std::move(socket));
+        auto session = std::make_shared<HttpSession>(*this, thread.sweep, std::move(socket));
         std::shared_ptr<HttpSession> closed;
         bool room = true;
+        bool many = false;
         {
             std::lock_guard lock(mutex_);
             if (limits_.maxConnections > 0 && open_ >= limits_.maxConnections) {
@@ -116,7 +125,8 @@ void HttpFront::accept(IoThread &thread)
                     waitingAt_.erase(oldest);
                     if (most->second.empty()) waitingBy_.erase(most);
                     if (auto it = sessions_.find(oldest); it != sessions_.end()) {
-                        closed = it->second.lock();
+                        closed = it->second.session.lock();
+                        --it->second.thread->open;
                         sessions_.erase(it);
                         --open_;
                     }
@@ -124,14 +134,49 @@ void HttpFront::accept(IoThread &thread)
                 room = closed != nullptr;
             }
             ++open_;
-            sessions_[session.get()] = session;
+            ++thread.open;
+            sessions_[session.get()] = {session, &thread};
+            many = d->io.front()->open >= kAcceptAloneBelow;
         }
         if (closed) closed->close();
         closed.reset();
-        if (room)
-            session->start();
-        else
-            session->refuseBusy();
+        session->start(room);
+        if (&thread == d->io.front().get()) {
+            accept(thread);
+            if (many)
+                for (std::size_t i = 1; i < d->io.size(); ++i)
+                    join(*d->io[i]);
+        } else if (many) {
+            accept(thread);
+        } else {
+            // Its descriptor closed, it is woken by no new connection.
+            error_code e;
+            thread.acceptor.close(e);
+            thread.accepting = false;
+        }
+    });
+}
+
+void HttpFront::join(IoThread &thread)
+{
+    if (thread.accepting.exchange(true)) return;
+    // Closed with the handler unless it is taken.
+    auto fd = std::shared_ptr<int>(new int(::dup(d->io.front()->acceptor.native_handle())), [](int *fd) {
+        if (*fd >= 0) ::close(*fd);
+        delete fd;
+    });
+    net::post(thread.io, [this, &thread, fd] {
+        error_code ec;
+        if (*fd < 0 || stopping_) {
+            thread.accepting = false;
+            return;
+        }
+        thread.acceptor.assign(d->protocol, *fd, ec);
+        if (ec) {
+            thread.accepting = false;
+            return;
+        }
+        *fd = -1;
         accept(thread);
     });
 }
@@ -177,7 +222,11 @@ void HttpFront::ended(HttpSession *session, const std::string &address)
 {
     waiting(session, address, false);
     std::lock_guard lock(mutex_);
-    if (sessions_.erase(session) > 0) --open_;
+    if (auto it = sessions_.find(session); it != sessions_.end()) {
+        --it->second.thread->open;
+        sessions_.erase(it);
+        --open_;
+    }
 }
 
 void HttpFront::stop()
@@ -189,12 +238,13 @@ void HttpFront::stop()
             error_code ec;
             thread.acceptor.close(ec);
             thread.retry.cancel();
+            thread.sweep.stop();
         });
     std::vector<std::shared_ptr<HttpSession>> open;
     {
         std::lock_guard lock(mutex_);
-        for (auto &[session, weak] : sessions_)
-            if (auto s = weak.lock()) open.push_back(std::move(s));
+        for (auto &[session, entry] : sessions_)
+            if (auto s = entry.session.lock()) open.push_back(std::move(s));
     }
     for (auto &session : open)
         session->close();

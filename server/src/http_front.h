@@ -68,6 +68,8 @@ public:
 private:
     struct Impl;
     void accept(IoThread &thread);
+    // Another thread accepts too (from the first thread).
+    void join(IoThread &thread);
     // Over the budget: closes the oldest waiting session of the address holding the most;
     // false when none waits.
     bool makeRoom();
@@ -80,7 +82,12 @@ private:
     std::map<std::string, std::size_t> bodiesBy_;
     std::size_t uploads_ = 0;
     std::size_t open_ = 0;
-    std::map<HttpSession *, std::weak_ptr<HttpSession>> sessions_;
+    struct Open
+    {
+        std::weak_ptr<HttpSession> session;
+        IoThread *thread;
+    };
+    std::map<HttpSession *, Open> sessions_;
     std::map<std::string, std::list<HttpSession *>> waitingBy_;
     std::map<HttpSession *, std::list<HttpSession *>::iterator> waitingAt_;
     std::vector<std::thread> threads_;

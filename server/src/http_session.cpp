@@ -33,8 +33,6 @@ constexpr std::size_t kReadSize = 16 * 1024;
 constexpr std::size_t kBodyPiece = 64 * 1024;
 // The most of an answer written in one go: its progress is known between them.
 constexpr std::size_t kSlice = 256 * 1024;
-// How often a body or an answer under way is held to its deadlines and least rate.
-constexpr auto kTick = 250ms;
 // What a connection refused may still send is read and dropped for this long, so that its
 // answer is not lost to a reset.
 constexpr auto kDrain = 1s;
@@ -48,7 +46,7 @@ constexpr auto kKeepUp = 20ms;
 constexpr auto kKeepUpInAll = 1s;
 // Of a worker's answer, for the session reading on meanwhile.
 constexpr int kWorking = 0;
-constexpr int kWorkerDone = 1; // the session learns of it when it next reads or ticks
+constexpr int kWorkerDone = 1; // the session learns of it when it next reads or is checked
 constexpr int kSessionWaits = 2;
 constexpr int kWorkerTells = 3; // by a word posted to the session
 
@@ -131,8 +129,8 @@ std::string headText(const Answer &answer, std::optional<std::size_t> length, bo
 }
 } // namespace
 
-HttpSession::HttpSession(HttpFront &front, Socket socket)
-    : front_(front), socket_(std::move(socket)), timer_(socket_.get_executor())
+HttpSession::HttpSession(HttpFront &front, SessionSweep &sweep, Socket socket)
+    : front_(front), sweep_(sweep), socket_(std::move(socket))
 {
     error_code ec;
     const auto peer = socket_.remote_endpoint(ec);
@@ -144,24 +142,23 @@ HttpSession::~HttpSession()
     front_.ended(this, address_);
 }
 
-void HttpSession::start()
+void HttpSession::start(bool room)
 {
-    net::post(socket_.get_executor(), [self = shared_from_this()] {
-        error_code ec;
-        self->socket_.set_option(net::ip::tcp::no_delay(true), ec);
-        if (const std::size_t size = self->front_.limits().sendBuffer; size > 0)
-            self->socket_.set_option(net::socket_base::send_buffer_size(int(size)), ec);
-        // The first request's header is due within the header time of the connection's start.
-        self->deadline_ = Clock::now() + self->front_.limits().headerTimeout;
-        self->setWaiting(true);
-        self->arm(self->deadline_);
-        self->readHead();
-    });
-}
-
-void HttpSession::refuseBusy()
-{
-    net::post(socket_.get_executor(), [self = shared_from_this()] { self->refuse(503, std::string(kBusyText), true); });
+    // No delay and the send buffer come from the listening socket.
+    swept_ = sweep_.add(shared_from_this());
+    if (!room) return refuse(503, std::string(kBusyText), true);
+    // The first request's header is due within the header time of the connection's start.
+    deadline_ = Clock::now() + front_.limits().headerTimeout;
+    setWaiting(true);
+    // Its bytes are mostly here by now: read at once, not after a round through the reactor.
+    error_code ec;
+    socket_.non_blocking(true, ec);
+    if (!ec) {
+        const std::size_t n = socket_.read_some(buffer_.prepare(kReadSize), ec);
+        if (!ec) buffer_.commit(n);
+        if (ec && ec != net::error::would_block) return shut();
+    }
+    readHead();
 }
 
 void HttpSession::close()
@@ -176,24 +173,8 @@ void HttpSession::setWaiting(bool waiting)
     front_.waiting(this, address_, waiting);
 }
 
-void HttpSession::arm(Clock::time_point at)
+void HttpSession::check(Clock::time_point now)
 {
-    // A tick due sooner stays: it arms the next one for the phase of its time. A request
-    // kept alive so sets no timer of its own.
-    if (timerSet_ && timerAt_ <= at) return;
-    timerSet_ = true;
-    timerAt_ = at;
-    timer_.expires_at(at);
-    timer_.async_wait([self = shared_from_this()](error_code ec) {
-        if (ec == net::error::operation_aborted) return;
-        self->timerSet_ = false;
-        self->tick();
-    });
-}
-
-void HttpSession::tick()
-{
-    const auto now = Clock::now();
     const FrontLimits &limits = front_.limits();
     // Of the least rate: what should have gone through by now, after the grace.
     auto behind = [&](std::size_t done, Clock::duration waited) {
@@ -206,8 +187,8 @@ void HttpSession::tick()
     switch (phase_) {
     case Phase::Head:
     case Phase::Closing:
-        if (now >= deadline_) return shut();
-        return arm(deadline_);
+        if (now >= deadline_) shut();
+        return;
     case Phase::Body: {
         const bool larger =
             moved_ > 0 && parser_ && parser_->content_length() && *parser_->content_length() > limits.judgedBodyBytes;
@@ -216,22 +197,21 @@ void HttpSession::tick()
             bodyFailed_ = true;
             error_code ec;
             socket_.cancel(ec);
-            return;
         }
-        return arm(std::min(deadline_, now + kTick));
+        return;
     }
     case Phase::Answer: {
-        if (waiting_ && workersWait_) return arm(now + kTick);
+        if (waiting_ && workersWait_) return;
         // What the client has taken: what was written less what still waits in the socket.
         const std::size_t written = moved_ + inFlight_;
         const std::size_t unsent = unsentBytes(socket_.native_handle());
         const auto waited = waited_;
-        if (behind(written - std::min(written, unsent), waited)) return shut();
-        return arm(now + kTick);
+        if (behind(written - std::min(written, unsent), waited)) shut();
+        return;
     }
     case Phase::Worker:
-        if (worker_.load(std::memory_order_acquire) == kWorkerDone) return sentAll(doneEnd_);
-        return arm(now + limits.keepAliveTimeout);
+        if (worker_.load(std::memory_order_acquire) == kWorkerDone) sentAll(doneEnd_);
+        return;
     case Phase::Closed: return;
     }
 }
@@ -253,7 +233,6 @@ void HttpSession::parseHead()
         if (idle_) {
             idle_ = false;
             deadline_ = Clock::now() + front_.limits().headerTimeout;
-            arm(deadline_);
         }
         const auto data = buffer_.data();
         const std::string_view raw(static_cast<const char *>(data.data()), data.size());
@@ -345,7 +324,8 @@ void HttpSession::onHead()
     if (question != std::string_view::npos) parseQuery(target.substr(question + 1), req.query);
     ++requests_;
     head_ = req.method == "HEAD";
-    endAfter_ = req.version < 11 || !message.keep_alive() || requests_ >= limits.keepAliveMaxRequests;
+    clientEnds_ = !message.keep_alive();
+    endAfter_ = clientEnds_ || req.version < 11 || requests_ >= limits.keepAliveMaxRequests;
     bodyFailed_ = false;
 
     if (auto refusal = front_.hooks().screen(req)) {
@@ -412,7 +392,6 @@ void HttpSession::readBody()
     moved_ = 0;
     deadline_ = now + limits.bodyTimeout;
     if (!request_->bodyPipe) request_->body.reserve(std::size_t(parser_->content_length().value_or(0)));
-    arm(std::min(deadline_, now + kTick));
     parseBody();
 }
 
@@ -480,20 +459,27 @@ void HttpSession::dispatch()
     const FrontLimits &limits = front_.limits();
     phase_ = Phase::Worker;
     setWaiting(false);
-    auto self = shared_from_this();
-    auto work = [self, request = request_, charge = charge_, who = account_.empty() ? "@" + address_ : account_,
-                 framing = framing()](WorkerPool::Turn turn) {
-        self->work(std::move(turn), request, charge, who, framing);
-    };
     const bool writes = !account_.empty() && request_->method != "GET" && request_->method != "HEAD";
     // The next request is read while this one is answered, so that no word of the worker's is
     // needed once it has written the whole answer; a next one already here waits for the word.
+    // A client that asked to end and sent nothing more is not waited for: the worker closes the
+    // connection after a whole answer (the session learns of it at its next check).
+    Framing framing = this->framing();
+    framing.closeAfter = clientEnds_ && buffer_.size() == 0;
     const bool readOn = !endAfter_ && buffer_.size() == 0;
-    worker_.store(readOn ? kWorking : kSessionWaits, std::memory_order_relaxed);
+    worker_.store(readOn || framing.closeAfter ? kWorking : kSessionWaits, std::memory_order_relaxed);
+    if (framing.closeAfter) {
+        parser_.reset();
+        buffer_ = {};
+    }
+    // What the request holds goes with it to its worker, and back once it has answered.
+    auto self = shared_from_this();
+    auto work = [self, request = std::move(request_), charge = std::move(charge_), slot = std::move(bodySlot_),
+                 who = account_.empty() ? "@" + address_ : account_,
+                 framing](WorkerPool::Turn turn) { self->work(std::move(turn), request, charge, who, framing); };
     front_.pool().submit(account_, writes, limits.ioTimeout, std::move(work), [self] {
         net::post(self->socket_.get_executor(), [self] { self->refuse(503, std::string(kBusyText), self->endAfter_); });
     });
-    arm(Clock::now() + limits.keepAliveTimeout);
     if (readOn) readMore();
 }
 
@@ -503,8 +489,9 @@ void HttpSession::dispatch()
 class HttpSession::Writer
 {
 public:
-    Writer(HttpSession &session, bool direct, std::shared_ptr<AnswerBudgets::Charge> charge, bool end)
-        : s_(session), charge_(std::move(charge)), end_(end)
+    // `end`: the connection ends after the answer; `close`: the worker closes it then.
+    Writer(HttpSession &session, bool direct, std::shared_ptr<AnswerBudgets::Charge> charge, bool end, bool close)
+        : s_(session), charge_(std::move(charge)), end_(end), close_(end && close)
     {
         if (!direct) handOver();
     }
@@ -549,13 +536,23 @@ public:
         if (!direct_) return spool_->finish(whole);
         auto self = s_.shared_from_this();
         if (!whole || gone_) return net::post(s_.socket_.get_executor(), [self] { self->shut(); });
-        // The session reads the next request meanwhile and learns of this at its first byte,
-        // or is told now when it waits for this or the connection ends.
+        // The session reads the next request meanwhile (or waits for nothing) and learns of
+        // this at its first byte or its next check, or is told now when it waits for this.
         s_.doneEnd_ = end_;
         s_.doneAt_ = Clock::now();
-        if (!end_) s_.front_.waiting(&s_, s_.address_, true);
+        if (close_) {
+            {
+                std::lock_guard lock(s_.sending_);
+                error_code ec;
+                s_.socket_.close(ec);
+            }
+            s_.doneClosed_ = true;
+            s_.front_.ended(&s_, s_.address_);
+        } else if (!end_) {
+            s_.front_.waiting(&s_, s_.address_, true);
+        }
         int working = kWorking;
-        if (!end_ && s_.worker_.compare_exchange_strong(working, kWorkerDone, std::memory_order_acq_rel)) return;
+        if (s_.worker_.compare_exchange_strong(working, kWorkerDone, std::memory_order_acq_rel)) return;
         s_.worker_.store(kWorkerTells, std::memory_order_release);
         net::post(s_.socket_.get_executor(), [self, end = end_] { self->sentAll(end); });
     }
@@ -619,6 +616,7 @@ private:
     HttpSession &s_;
     std::shared_ptr<AnswerBudgets::Charge> charge_;
     const bool end_;
+    const bool close_;
     bool direct_ = true;
     bool gone_ = false;
     std::size_t sent_ = 0;
@@ -659,7 +657,7 @@ void HttpSession::work(WorkerPool::Turn, std::shared_ptr<Request> request,
     // waiting for their clients.
     if (charge && !pieces && !shared && !file && answer.body.size() <= kShortAnswer) charge->uncount();
     // An upload's answer may come while its body still arrives: the session writes it.
-    Writer out(*this, !request->bodyPipe, std::move(charge), end);
+    Writer out(*this, !request->bodyPipe, std::move(charge), end, framing.closeAfter && !answer.close);
     const std::string head = headText(answer, length, chunked, end);
     std::size_t made = answer.body.size();
     bool whole = true;
@@ -707,8 +705,9 @@ void HttpSession::sentAll(bool end)
     if (phase_ != Phase::Worker) return;
     worker_.store(kSessionWaits, std::memory_order_relaxed);
     endAfter_ = end;
-    // The worker listed the connection as waiting for its client.
+    // The worker listed the connection as waiting for its client, or closed it.
     waitingListed_ = !end;
+    if (doneClosed_) return shut();
     answered(doneAt_);
 }
 
@@ -724,7 +723,6 @@ void HttpSession::answer(std::shared_ptr<AnswerSpool> spool, bool end, std::size
     waited_ = {};
     waiting_ = false;
     phaseStart_ = Clock::now();
-    arm(Clock::now() + kTick);
     sendBody();
 }
 
@@ -783,7 +781,6 @@ void HttpSession::answered(Clock::time_point at)
     idle_ = true;
     deadline_ = at + front_.limits().keepAliveTimeout;
     setWaiting(true);
-    arm(deadline_);
     readHead();
 }
 
@@ -820,7 +817,6 @@ void HttpSession::linger()
     socket_.shutdown(Socket::shutdown_send, ec);
     if (ec) return shut();
     deadline_ = Clock::now() + kDrain;
-    arm(deadline_);
     if (reading_) return;
     buffer_.consume(buffer_.size());
     readMore();
@@ -838,11 +834,10 @@ void HttpSession::shut()
         std::lock_guard lock(sending_);
         socket_.close(ec);
     }
-    timer_.cancel();
-    timerSet_ = false;
     spool_.reset();
     charge_.reset();
     bodySlot_.reset();
+    if (swept_) sweep_.remove(*std::exchange(swept_, std::nullopt));
 }
 
 } // namespace pubserver

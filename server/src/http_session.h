@@ -5,10 +5,10 @@
 // it, at the least rate; then the next request (kept alive, pipelined) or the end.
 #include "answer_spool.h"
 #include "http_message.h"
+#include "session_sweep.h"
 #include "worker_pool.h"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -28,14 +28,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>
 {
 public:
     using Socket = boost::asio::ip::tcp::socket;
-    HttpSession(HttpFront &front, Socket socket);
+    // On the I/O thread of `socket`, whose deadlines `sweep` holds.
+    HttpSession(HttpFront &front, SessionSweep &sweep, Socket socket);
     ~HttpSession();
 
-    void start();
-    // Answers 503 at once and ends: no room for another connection.
-    void refuseBusy();
+    // On its I/O thread: serves the connection, or answers 503 at once and ends (`room` false:
+    // no room for another connection).
+    void start(bool room);
     // Closes the connection (from any thread).
     void close();
+    // By its thread's sweep: ends what is past its deadline or below the least rate.
+    void check(std::chrono::steady_clock::time_point now);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -59,6 +62,8 @@ private:
         bool end = false; // the connection ends after it
         bool head = false; // a HEAD request: no body goes out
         int version = 11;
+        // The client asked to end and sent nothing more: closed once the answer is whole.
+        bool closeAfter = false;
     };
     Framing framing() const { return {endAfter_, head_, request_ ? request_->version : 11}; }
     class Writer;
@@ -76,25 +81,24 @@ private:
     // A whole answer of the front's own (a refusal); the connection ends after it when `end`.
     void refuse(int status, std::string text, bool end);
     void refuse(Answer answer);
+    // The answer is out: what the client still sends is read and dropped for a moment.
     void linger();
     void shut();
-    void arm(Clock::time_point at);
-    void tick();
     void setWaiting(bool waiting);
 
     HttpFront &front_;
+    SessionSweep &sweep_;
+    std::optional<SessionSweep::Place> swept_;
     Socket socket_;
     // Held by a worker writing a short answer straight to the socket, and by its closing.
     std::mutex sending_;
-    boost::asio::steady_timer timer_;
-    bool timerSet_ = false;
-    Clock::time_point timerAt_{};
     std::string address_;
     Phase phase_ = Phase::Head;
     bool idle_ = false; // between requests, no byte of the next yet
     bool waitingListed_ = false;
     bool bodyFailed_ = false;
     bool endAfter_ = false;
+    bool clientEnds_ = false; // it asked for the connection to end after this request
     bool head_ = false; // a HEAD request: no body goes out
     bool reading_ = false;
     bool readFailed_ = false; // the client's end (or a failure) read while it was answered
@@ -102,6 +106,7 @@ private:
     // waiting for its word.
     std::atomic<int> worker_{0};
     bool doneEnd_ = false;
+    bool doneClosed_ = false; // and closed the connection
     Clock::time_point doneAt_{};
     std::size_t requests_ = 0;
     std::size_t headBytes_ = 0; // of the request's header, taken by the parser
