@@ -58,7 +58,7 @@ public:
     // Raised after each commit through this object's connections, before it is answered.
     TableVersions &versions() { return versions_; }
     // See WriteGroup::cutLogWhen.
-    void cutLogWhen(std::function<bool()> tight) { writers_.cutLogWhen(std::move(tight)); }
+    void cutLogWhen(std::function<bool(std::uint64_t)> tight) { writers_.cutLogWhen(std::move(tight)); }
     // The disk is short of room: the log is cut after every commit, which a reader still
     // reading old pages of it holds back.
     bool logTight() const noexcept { return writers_.logTight(); }

@@ -142,9 +142,12 @@ bool DiskReserve::diskNearlyFull() const
     return freeBytes() < kNearlyFull;
 }
 
-bool DiskReserve::tight() const
+bool DiskReserve::tight(std::uint64_t logged) const
 {
-    return (bytes_ > 0 && !inPlace_) || diskNearlyFull();
+    // Early enough for the log's first cut, whose copy grows the file by up to what the log
+    // holds. Left until the last MB, that copy failed for want of room, commits went on
+    // into the log's own room, and the log came to hold more than the reserve gives back.
+    return (bytes_ > 0 && !inPlace_) || freeBytes() < kNearlyFull + bytes_ + logged;
 }
 
 } // namespace pubserver

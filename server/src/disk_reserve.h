@@ -42,10 +42,11 @@ public:
     // The reserve was given back and the disk has less room than it held: what is left is
     // kept for the requests that make room.
     bool spent() const;
-    // The reserve is given back (or could not be made), or the disk is nearly full: the
-    // database's log is cut back after each commit, and the room deletes free inside the
-    // file goes back to the disk at once, every page of it.
-    bool tight() const;
+    // The reserve is given back (or could not be made), or the disk has less room left than
+    // the reserve, `logged` (what the database's log holds) and a little more: the log is cut
+    // back after each commit, and the room deletes free inside the file goes back to the
+    // disk at once, every page of it.
+    bool tight(std::uint64_t logged = 0) const;
 
 private:
     std::uint64_t freeBytes() const;

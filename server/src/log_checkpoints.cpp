@@ -38,6 +38,8 @@ int WriteGroup::logged(void *group, sqlite3 *, const char *, int pages)
         g.restReady_ = false;
     }
     g.logPages_ = pages;
+    // Each page goes with a frame header of 24 bytes.
+    g.logBytes_.store(std::uint64_t(pages) * (g.pageBytes_ + 24), std::memory_order_relaxed);
     g.stats_.largest = std::max(g.stats_.largest, pages);
     if (g.backgroundDue()) g.logChanged_.notify_all();
     return SQLITE_OK;
@@ -149,6 +151,7 @@ void WriteGroup::startedOver()
     ++logRound_;
     ++stats_.restarts;
     logPages_ = 0;
+    logBytes_.store(0, std::memory_order_relaxed);
     triedAt_ = 0;
     syncedTo_ = 0;
     restRetryAt_ = 0;
@@ -159,7 +162,7 @@ void WriteGroup::copyRest(bool &wakeSyncers) noexcept
 {
     bool cut = cutOnce_.exchange(false);
     try {
-        cut = cut || (logTight_ && logTight_());
+        cut = cut || logTight();
     } catch (...) {}
     bool wait = false;
     {

@@ -297,7 +297,8 @@ void Server::start()
             d->state.keptAnswers.reset();
             d->state.database.reset();
             d->state.database = std::make_unique<Database>(config.dataDir / (config.databaseName + ".sqlite3"));
-            d->state.database->cutLogWhen([reserve = d->state.reserve.get()] { return reserve->tight(); });
+            d->state.database->cutLogWhen(
+                [reserve = d->state.reserve.get()](std::uint64_t logged) { return reserve->tight(logged); });
             d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
             d->state.knownUsers = std::make_unique<KnownUsers>(d->state.database->versions());
             if (!switchedOn(kKeptJournalSwitch)) config.keptJournalBytes = 0;

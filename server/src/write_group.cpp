@@ -40,6 +40,10 @@ void WriteGroup::openWriter()
     writer_->exec("PRAGMA cache_size = -65536;");
     // The log is copied into the file by the checkpointer thread, not inside a commit.
     writer_->exec("PRAGMA wal_autocheckpoint = 0;");
+    {
+        auto size = writer_->query("PRAGMA page_size;");
+        if (size.step() && size.integer(0) > 0) pageBytes_ = std::uint64_t(size.integer(0));
+    }
     sqlite3_wal_hook(writer_->handle(), &WriteGroup::logged, this);
     writer_->reportChangesTo(versions_);
     {

@@ -68,15 +68,16 @@ public:
     // For tests: runs at the start of each sync of the log, on the thread that syncs.
     void setBeforeSync(std::function<void()> hook) { beforeSync_ = std::move(hook); }
     void reportChangesTo(TableVersions *versions) { versions_ = versions; }
-    // While `tight` answers true (the disk is short of room), the writer copies the log into
-    // the file and cuts it to nothing after every batch: the log's pages are what room is
-    // left, and a file that shrank gives its room back only then. Set before the first write.
-    void cutLogWhen(std::function<bool()> tight) { logTight_ = std::move(tight); }
+    // While `tight` answers true for the bytes the log holds (the disk is short of room), the
+    // writer copies the log into the file and cuts it to nothing after every batch: the log's
+    // pages are what room is left, and a file that shrank gives its room back only then. Set
+    // before the first write.
+    void cutLogWhen(std::function<bool(std::uint64_t)> tight) { logTight_ = std::move(tight); }
     // Whether the log is cut after every batch now.
     bool logTight() const noexcept
     {
         try {
-            return logTight_ && logTight_();
+            return logTight_ && logTight_(logBytes_.load(std::memory_order_relaxed));
         } catch (...) {
             return false;
         }
@@ -150,7 +151,10 @@ private:
     std::vector<std::shared_ptr<Batch>> unsynced_;
     int syncing_ = 0;
     std::function<void()> beforeSync_;
-    std::function<bool()> logTight_;
+    std::function<bool(std::uint64_t)> logTight_;
+    // What the log holds after the last commit, for logTight.
+    std::atomic<std::uint64_t> logBytes_{0};
+    std::uint64_t pageBytes_ = 4096;
     std::atomic<bool> cutOnce_{false};
     // The log file, opened at the first sync after the writer's connection (which keeps the
     // file in place until it closes); under logFileMutex_.

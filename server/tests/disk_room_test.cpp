@@ -211,6 +211,27 @@ TEST_F(TightDiskTest, TheLogIsCutAndFreedRoomGoesBackAtOnce)
     EXPECT_EQ(get("/books").json().size(), 22u);
 }
 
+// A disk whose room left is more than the reserve and a megabyte, but not than that and what
+// the log holds: the log is cut already, while the file can still grow by what it holds. Left
+// for later, that copy failed for want of room while commits went on into the log's own room,
+// and a full disk then held a log the reserve could not make room for.
+TEST_F(TightDiskTest, TheLogIsCutWhileTheFileCanStillGrowByWhatItHolds)
+{
+    // Too little for the log's copy at 250 pages: all of it is still only in the log.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(post("/books", book("b-" + std::to_string(i), std::string(40 * 1024, 'x'), 1)).status, 201);
+    const std::uintmax_t logged = fileSize("-wal");
+    ASSERT_GT(logged, 400u * 1024);
+    const std::uint64_t reserve = std::filesystem::file_size(dataDir / "disk-reserve");
+    disk_->free = kRoomMiB + reserve + 300 * 1024;
+    ASSERT_EQ(post("/books", book("n-1", "كتاب", 1)).status, 201);
+    EXPECT_EQ(logOnceCut(), 0u) << "a log of " << logged << " bytes is cut";
+
+    disk_->free = 60 * kRoomMiB;
+    ASSERT_EQ(post("/books", book("n-2", "كتاب", 1)).status, 201);
+    EXPECT_GT(fileSize("-wal"), 0u) << "with room, the log is kept between commits";
+}
+
 // A reader that still reads old pages of the log when a commit would cut it: the log is cut
 // as soon as that reader is done, with no other commit after.
 TEST_F(TightDiskTest, TheLogIsCutOnceTheReaderHoldingItIsDone)

@@ -466,7 +466,7 @@ TEST(KeptListTest, NoReadingInTheBackgroundWhileTheDiskIsShortOfRoom)
     {
         pubserver::Database db(file);
         std::atomic<bool> tight{true};
-        db.cutLogWhen([&tight] { return tight.load(); });
+        db.cutLogWhen([&tight](std::uint64_t) { return tight.load(); });
         const pubserver::ListRows rows = rowsOfT;
         pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms, kSlowdown * 10000ms});
         list.keepInBackground();
