@@ -114,23 +114,7 @@ void HttpFront::accept(IoThread &thread)
         {
             std::lock_guard lock(mutex_);
             if (limits_.maxConnections > 0 && open_ >= limits_.maxConnections) {
-                // The oldest waiting connection of the address holding the most makes room.
-                while (!waitingBy_.empty() && !closed) {
-                    auto most =
-                        std::max_element(waitingBy_.begin(), waitingBy_.end(), [](const auto &a, const auto &b) {
-                            return a.second.size() < b.second.size();
-                        });
-                    HttpSession *oldest = most->second.front();
-                    most->second.pop_front();
-                    waitingAt_.erase(oldest);
-                    if (most->second.empty()) waitingBy_.erase(most);
-                    if (auto it = sessions_.find(oldest); it != sessions_.end()) {
-                        closed = it->second.session.lock();
-                        --it->second.thread->open;
-                        sessions_.erase(it);
-                        --open_;
-                    }
-                }
+                closed = makeRoom();
                 room = closed != nullptr;
             }
             ++open_;
@@ -179,6 +163,26 @@ void HttpFront::join(IoThread &thread)
         *fd = -1;
         accept(thread);
     });
+}
+
+std::shared_ptr<HttpSession> HttpFront::makeRoom()
+{
+    while (!waitingBy_.empty()) {
+        auto most = std::max_element(waitingBy_.begin(), waitingBy_.end(),
+                                     [](const auto &a, const auto &b) { return a.second.size() < b.second.size(); });
+        HttpSession *oldest = most->second.front();
+        most->second.pop_front();
+        waitingAt_.erase(oldest);
+        if (most->second.empty()) waitingBy_.erase(most);
+        if (auto it = sessions_.find(oldest); it != sessions_.end()) {
+            auto closed = it->second.session.lock();
+            --it->second.thread->open;
+            sessions_.erase(it);
+            --open_;
+            return closed;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<void> HttpFront::bodySlot(const std::string &account, bool upload)

@@ -70,9 +70,9 @@ private:
     void accept(IoThread &thread);
     // Another thread accepts too (from the first thread).
     void join(IoThread &thread);
-    // Over the budget: closes the oldest waiting session of the address holding the most;
-    // false when none waits.
-    bool makeRoom();
+    // Over the budget (under the lock): the oldest waiting session of the address holding the
+    // most, taken out of the count to be closed; none when none waits.
+    std::shared_ptr<HttpSession> makeRoom();
 
     const FrontLimits limits_;
     const FrontHooks hooks_;

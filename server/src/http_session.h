@@ -1,8 +1,9 @@
 #pragma once
-// One client connection, served asynchronously on the front's I/O threads: its requests read
-// by Beast's parser within the header's limit and deadline, a body within its route's limit
-// and the least rate, the route run on a worker, and its answer written as the client takes
-// it, at the least rate; then the next request (kept alive, pipelined) or the end.
+// One client connection, served asynchronously on one of the front's I/O threads: each
+// request read under the header's limit and its deadlines (request_reading.cpp), its route run
+// on a worker and its answer written as the client takes it (answer_writing.cpp), then the
+// next request (kept alive, pipelined) or the end. Here: that course, the deadlines checked at
+// the thread's sweep, and the connection's end.
 #include "answer_spool.h"
 #include "http_message.h"
 #include "session_sweep.h"
@@ -42,69 +43,84 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class Phase { Head, Body, Worker, Answer, Closing, Closed };
-
-    void readHead();
-    void readMore();
-    void onRead(boost::system::error_code ec, std::size_t n);
-    void parseHead();
-    void onHead();
-    void readBody();
-    void parseBody();
-    void bodyArrived();
-    // The body did not arrive whole: answered 400 (`answer`) or the connection ended.
-    void bodyBroken(bool answer);
-    void judged(std::optional<Answer> refusal, WorkerPool::Turn turn);
-    void dispatch();
+    using error_code = boost::system::error_code;
+    // Idle: between requests, no byte of the next yet.
+    enum class Phase { Idle, Head, Body, Worker, Answer, Closing, Closed };
+    // Of a worker writing its whole answer while the session reads on.
+    enum WorkerState : int {
+        kWorking,
+        kWorkerDone, // the session learns of it at its next read or check
+        kSessionWaits, // for a word posted by the worker
+    };
     // How the request's answer is framed, as known before its route runs.
     struct Framing
     {
         bool end = false; // the connection ends after it
         bool head = false; // a HEAD request: no body goes out
         int version = 11;
-        // The client asked to end and sent nothing more: closed once the answer is whole.
+        // The client asked to end; for its worker, it also sent nothing more, and the
+        // connection is closed by the worker once the answer is whole.
         bool closeAfter = false;
     };
-    Framing framing() const { return {endAfter_, head_, request_ ? request_->version : 11}; }
+
+    // Reading a request (request_reading.cpp).
+    void readHead();
+    void parseHead();
+    void readMore();
+    void onRead(error_code ec, std::size_t n);
+    void onHead();
+    void judged(std::optional<Answer> refusal, WorkerPool::Turn turn);
+    void readBody();
+    void parseBody();
+    void bodyArrived();
+    // The body did not arrive whole: answered 400 (`answer`) or the connection ended.
+    void bodyBroken(bool answer);
+
+    // Writing its answer (answer_writing.cpp).
     class Writer;
     // On a worker: the route's answer, written by the worker (Writer) while it can.
     void work(WorkerPool::Turn turn, std::shared_ptr<Request> request, std::shared_ptr<AnswerBudgets::Charge> charge,
               const std::string &who, Framing framing);
-    // The worker wrote the whole answer.
-    void sentAll(bool end);
     // The rest of the answer, head and framing included, goes from the spool as the client
     // takes it; `sent`: bytes of it the worker wrote.
     void answer(std::shared_ptr<AnswerSpool> spool, bool end, std::size_t sent);
     void sendBody();
-    // The answer is out (at `at`): the next request, or the end.
-    void answered(Clock::time_point at = Clock::now());
     // A whole answer of the front's own (a refusal); the connection ends after it when `end`.
     void refuse(int status, std::string text, bool end);
     void refuse(Answer answer);
-    // The answer is out: what the client still sends is read and dropped for a moment.
+
+    // The course between them.
+    void dispatch();
+    // The worker wrote the whole answer.
+    void sentAll();
+    // The answer is out (at `at`): the next request, or the end.
+    void answered(Clock::time_point at = Clock::now());
+    // What the client still sends is read and dropped for a moment.
     void linger();
     void shut();
     void setWaiting(bool waiting);
+    // Of what was written, what still waits in the socket for the client.
+    std::size_t unsentBytes();
+    // Whose answers the request's count among: its account, or its address without one.
+    std::string who() const { return account_.empty() ? "@" + address_ : account_; }
+
+    static constexpr std::size_t kReadSize = 16 * 1024;
 
     HttpFront &front_;
     SessionSweep &sweep_;
     std::optional<SessionSweep::Place> swept_;
     Socket socket_;
-    // Held by a worker writing a short answer straight to the socket, and by its closing.
+    // Held by a worker writing its answer straight to the socket or closing it, and by the
+    // session's closing.
     std::mutex sending_;
     std::string address_;
     Phase phase_ = Phase::Head;
-    bool idle_ = false; // between requests, no byte of the next yet
+    Framing framing_;
     bool waitingListed_ = false;
-    bool bodyFailed_ = false;
-    bool endAfter_ = false;
-    bool clientEnds_ = false; // it asked for the connection to end after this request
-    bool head_ = false; // a HEAD request: no body goes out
     bool reading_ = false;
     bool readFailed_ = false; // the client's end (or a failure) read while it was answered
-    // The worker's answer written whole (kWorkerDone, with the two below), or the session
-    // waiting for its word.
-    std::atomic<int> worker_{0};
+    std::atomic<int> worker_{kWorking};
+    // Set by the worker that wrote the whole answer, before kWorkerDone.
     bool doneEnd_ = false;
     bool doneClosed_ = false; // and closed the connection
     Clock::time_point doneAt_{};
@@ -115,10 +131,10 @@ private:
     Clock::time_point lastByte_{};
     std::size_t moved_ = 0; // body bytes received, or answer bytes written
     std::size_t inFlight_ = 0; // of the write under way
-    bool waiting_ = false; // for the worker to make more of the answer
-    bool workersWait_ = false; // and not for the client
-    Clock::time_point waitSince_{};
-    Clock::duration waited_{}; // not the client's time
+    // Since when the answer waits for its worker to make more, the client having taken all
+    // that was written: not the client's time.
+    std::optional<Clock::time_point> workerSince_;
+    Clock::duration waited_{};
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::buffer_body>> parser_;
     std::string scratch_;
