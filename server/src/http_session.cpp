@@ -125,8 +125,8 @@ void HttpSession::dispatch()
     // What the request holds goes with it to its worker, and back once it has answered.
     auto self = shared_from_this();
     auto work = [self, request = std::move(request_), charge = std::move(charge_), slot = std::move(bodySlot_),
-                 who = who(),
-                 framing](WorkerPool::Turn turn) { self->work(std::move(turn), request, charge, who, framing); };
+                 whose = who(),
+                 framing](WorkerPool::Turn turn) { self->work(std::move(turn), request, charge, whose, framing); };
     front_.pool().submit(account_, writes, limits.ioTimeout, std::move(work), [self] {
         net::post(self->socket_.get_executor(),
                   [self] { self->refuse(503, std::string(kBusyText), self->framing_.end); });

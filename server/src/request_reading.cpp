@@ -163,8 +163,8 @@ void HttpSession::judged(std::optional<Answer> refusal, WorkerPool::Turn turn)
     request_->bodyPipe = std::make_shared<BodyPipe>();
     auto self = shared_from_this();
     front_.pool().run(std::move(turn),
-                      [self, request = request_, charge = charge_, who = who(), framing = framing_](
-                          WorkerPool::Turn held) { self->work(std::move(held), request, charge, who, framing); });
+                      [self, request = request_, charge = charge_, whose = who(), framing = framing_](
+                          WorkerPool::Turn held) { self->work(std::move(held), request, charge, whose, framing); });
     readBody();
 }
 
