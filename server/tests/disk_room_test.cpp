@@ -217,8 +217,9 @@ TEST_F(TightDiskTest, TheLogIsCutAndFreedRoomGoesBackAtOnce)
 // and a full disk then held a log the reserve could not make room for.
 TEST_F(TightDiskTest, TheLogIsCutWhileTheFileCanStillGrowByWhatItHolds)
 {
-    // Too little for the log's copy at 250 pages: all of it is still only in the log.
-    for (int i = 0; i < 10; ++i)
+    // About 130 pages, too few for the checkpointer's copy at 250: all of it is still only in
+    // the log (a log copied whole would start over at the next commit, holding little).
+    for (int i = 0; i < 5; ++i)
         ASSERT_EQ(post("/books", book("b-" + std::to_string(i), std::string(40 * 1024, 'x'), 1)).status, 201);
     const std::uintmax_t logged = fileSize("-wal");
     ASSERT_GT(logged, 400u * 1024);
