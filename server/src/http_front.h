@@ -23,10 +23,9 @@ namespace pubserver {
 
 struct FrontHooks
 {
-    // The header alone refuses the request (on an I/O thread, nothing looked up): its answer.
-    std::function<std::optional<Answer>(const Request &)> screen;
-    // Whose request it is, from its header (the user of a well-signed token); "" for none.
-    std::function<std::string(const Request &)> accountOf;
+    // The header alone refuses the request (on an I/O thread, nothing looked up): its answer;
+    // else whose request it is goes to `account` (the user of a well-signed token; "" for none).
+    std::function<std::optional<Answer>(const Request &, std::string &account)> screen;
     // Whether its body is a raw upload, received into a file and read by the route as it likes.
     std::function<bool(const Request &)> isUpload;
     // Judged on a worker before a larger body is read (account, permission): a refusal or none.

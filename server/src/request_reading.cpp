@@ -118,11 +118,11 @@ void HttpSession::onHead()
     framing_.closeAfter = !message.keep_alive();
     framing_.end = framing_.closeAfter || req.version < 11 || requests_ >= limits.keepAliveMaxRequests;
 
-    if (auto refusal = front_.hooks().screen(req)) {
+    account_.clear();
+    if (auto refusal = front_.hooks().screen(req, account_)) {
         refusal->close = true;
         return refuse(std::move(*refusal));
     }
-    account_ = front_.hooks().accountOf(req);
     const auto length = parser_->content_length();
     if (!length || *length == 0) return dispatch();
     const bool upload = front_.hooks().isUpload(req);

@@ -173,10 +173,15 @@ Answer refusalAnswer(const Refusal &refusal)
 }
 
 // What the header alone refuses, before anything is read or looked up; a body above the small
-// ones is judged further on a worker (accountRefusal) before it is read.
-std::optional<Answer> screenRequest(const Request &req, ServerState &state, const Router &router)
+// ones is judged further on a worker (accountRefusal) before it is read. Else `account` is the
+// user of the request's well-signed token, if it has one.
+std::optional<Answer> screenRequest(const Request &req, ServerState &state, const Router &router, std::string &account)
 {
-    if (auto refusal = headerRefusal(req, state, router)) return refusalAnswer(*refusal);
+    std::optional<TokenClaims> claims;
+    if (auto refusal = headerRefusal(req, state, router, &claims)) return refusalAnswer(*refusal);
+    // A public path's token, checked once here too: whose request it is.
+    if (!claims) claims = bearerClaims(req, state);
+    if (claims) account = claims->userId;
     return std::nullopt;
 }
 
@@ -353,10 +358,8 @@ void Server::start()
 
     FrontHooks hooks;
     ServerState &state = d->state;
-    hooks.screen = [&state, router](const Request &req) { return screenRequest(req, state, *router); };
-    hooks.accountOf = [&state](const Request &req) {
-        auto claims = bearerClaims(req, state);
-        return claims ? claims->userId : std::string();
+    hooks.screen = [&state, router](const Request &req, std::string &account) {
+        return screenRequest(req, state, *router, account);
     };
     hooks.isUpload = [router](const Request &req) { return router->uploadPaths().count(req.path) > 0; };
     hooks.judge = [&state, router](const Request &req) { return judgeBody(req, state, *router); };

@@ -235,8 +235,7 @@ private:
     pubserver::FrontHooks hooks()
     {
         pubserver::FrontHooks hooks;
-        hooks.screen = [](const pubserver::Request &) { return std::optional<pubserver::Answer>(); };
-        hooks.accountOf = [](const pubserver::Request &) { return std::string(); };
+        hooks.screen = [](const pubserver::Request &, std::string &) { return std::optional<pubserver::Answer>(); };
         hooks.isUpload = [](const pubserver::Request &) { return false; };
         hooks.judge = [](const pubserver::Request &) { return std::optional<pubserver::Answer>(); };
         hooks.handle = [this](pubserver::Request &req, pubserver::Answer &res) {
