@@ -124,7 +124,6 @@ void HttpFront::accept(IoThread &thread)
         }
         if (closed) closed->close();
         closed.reset();
-        session->start(room);
         if (&thread == d->io.front().get()) {
             accept(thread);
             if (many)
@@ -138,6 +137,8 @@ void HttpFront::accept(IoThread &thread)
             thread.acceptor.close(e);
             thread.accepting = false;
         }
+        // Last: a worker woken for its request finds this thread done, not still at work.
+        session->start(room);
     });
 }
 

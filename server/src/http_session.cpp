@@ -44,7 +44,6 @@ void HttpSession::start(bool room)
     if (!room) return refuse(503, std::string(kBusyText), true);
     // The first request's header is due within the header time of the connection's start.
     deadline_ = Clock::now() + front_.limits().headerTimeout;
-    setWaiting(true);
     // Its bytes are mostly here by now: read at once, not after a round through the reactor.
     error_code ec;
     socket_.non_blocking(true, ec);
@@ -127,11 +126,12 @@ void HttpSession::dispatch()
     auto work = [self, request = std::move(request_), charge = std::move(charge_), slot = std::move(bodySlot_),
                  whose = who(),
                  framing](WorkerPool::Turn turn) { self->work(std::move(turn), request, charge, whose, framing); };
+    // The worker is woken last, with nothing left for this thread to do but wait.
+    if (readOn) readMore();
     front_.pool().submit(account_, writes, limits.ioTimeout, std::move(work), [self] {
         net::post(self->socket_.get_executor(),
                   [self] { self->refuse(503, std::string(kBusyText), self->framing_.end); });
     });
-    if (readOn) readMore();
 }
 
 void HttpSession::sentAll()
@@ -156,7 +156,6 @@ void HttpSession::answered(Clock::time_point at)
     if (framing_.end) return linger();
     phase_ = Phase::Idle;
     deadline_ = at + front_.limits().keepAliveTimeout;
-    setWaiting(true);
     readHead();
 }
 

@@ -31,7 +31,11 @@ void HttpSession::readHead()
 
 void HttpSession::parseHead()
 {
-    if (buffer_.size() == 0) return readMore();
+    // Listed as waiting for its client only once it does: a request here whole never is.
+    if (buffer_.size() == 0) {
+        setWaiting(true);
+        return readMore();
+    }
     if (phase_ == Phase::Idle) {
         phase_ = Phase::Head;
         deadline_ = Clock::now() + front_.limits().headerTimeout;
@@ -59,6 +63,7 @@ void HttpSession::parseHead()
     buffer_.consume(used);
     headBytes_ += used;
     if (!ec && parser_->is_header_done()) return onHead();
+    setWaiting(true);
     readMore();
 }
 
