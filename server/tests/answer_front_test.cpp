@@ -232,14 +232,15 @@ TEST_F(SlowLinks, AClientThatStopsReadingIsCutOffAtTheLeastRate)
     const auto started = FrontClock::now();
     std::this_thread::sleep_for(4s);
     std::size_t more = 0;
-    while (elapsedSince(started) < 20s) {
+    // A sanitizer's build sends what the client takes more slowly, the cut coming later.
+    while (elapsedSince(started) < 20s * kSlowdown) {
         const std::string got = reader.readSome(1 << 20, 2s);
         if (got.empty()) break;
         more += got.size();
     }
     std::cout << "[ measured ] an unread list ended after " << elapsedSince(started).count() << " ms, " << more
               << " bytes after it\n";
-    EXPECT_LT(elapsedSince(started), 19s);
+    EXPECT_LT(elapsedSince(started), 19s * kSlowdown);
     EXPECT_LT(more + 1, length) << "the list was cut off, not sent whole";
 }
 
