@@ -633,7 +633,8 @@ void Backups::setSchedule(const BackupSchedule &schedule)
 void Backups::giveBackRoom()
 {
     DiskReserve *reserve = state_.reserve.get();
-    const bool tight = reserve && reserve->tight();
+    // As short of room as the log's cut after each commit says.
+    const bool tight = state_.database->logTight();
     {
         auto lease = state_.database->acquire(Database::Use::Writing);
         if (!givesPagesBack(*lease)) return;
