@@ -94,9 +94,9 @@ public:
                 s_.socket_.close(ec);
             }
             s_.doneClosed_ = true;
-            s_.front_.ended(&s_, s_.address_);
+            s_.front_.ended(&s_);
         } else if (!end_) {
-            s_.front_.waiting(&s_, s_.address_, true);
+            s_.setWaiting(true);
         }
         int working = kWorking;
         if (s_.worker_.compare_exchange_strong(working, kWorkerDone, std::memory_order_acq_rel)) return;

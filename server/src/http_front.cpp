@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace pubserver {
 
@@ -168,22 +169,33 @@ void HttpFront::join(IoThread &thread)
 
 std::shared_ptr<HttpSession> HttpFront::makeRoom()
 {
-    while (!waitingBy_.empty()) {
-        auto most = std::max_element(waitingBy_.begin(), waitingBy_.end(),
-                                     [](const auto &a, const auto &b) { return a.second.size() < b.second.size(); });
-        HttpSession *oldest = most->second.front();
-        most->second.pop_front();
-        waitingAt_.erase(oldest);
-        if (most->second.empty()) waitingBy_.erase(most);
-        if (auto it = sessions_.find(oldest); it != sessions_.end()) {
-            auto closed = it->second.session.lock();
-            --it->second.thread->open;
-            sessions_.erase(it);
-            --open_;
-            return closed;
+    // Looked for only when over the budget: a session marks its own wait, with no lock, at
+    // every request it waits for.
+    struct Address
+    {
+        std::size_t waiting = 0;
+        std::int64_t since = 0;
+        std::map<HttpSession *, Open>::iterator oldest;
+    };
+    std::map<std::string_view, Address> by;
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        const std::int64_t since = it->first->waitingSince();
+        if (since == 0) continue;
+        Address &address = by[it->first->address()];
+        if (address.waiting++ == 0 || since < address.since) {
+            address.since = since;
+            address.oldest = it;
         }
     }
-    return nullptr;
+    const auto most = std::max_element(by.begin(), by.end(),
+                                       [](const auto &a, const auto &b) { return a.second.waiting < b.second.waiting; });
+    if (most == by.end()) return nullptr;
+    const auto it = most->second.oldest;
+    auto closed = it->second.session.lock();
+    --it->second.thread->open;
+    sessions_.erase(it);
+    --open_;
+    return closed;
 }
 
 std::shared_ptr<void> HttpFront::bodySlot(const std::string &account, bool upload)
@@ -206,26 +218,8 @@ std::shared_ptr<void> HttpFront::bodySlot(const std::string &account, bool uploa
     });
 }
 
-void HttpFront::waiting(HttpSession *session, const std::string &address, bool waiting)
+void HttpFront::ended(HttpSession *session)
 {
-    std::lock_guard lock(mutex_);
-    if (waiting) {
-        if (waitingAt_.count(session) || !sessions_.count(session)) return;
-        auto &list = waitingBy_[address];
-        waitingAt_[session] = list.insert(list.end(), session);
-        return;
-    }
-    auto at = waitingAt_.find(session);
-    if (at == waitingAt_.end()) return;
-    auto list = waitingBy_.find(address);
-    list->second.erase(at->second);
-    if (list->second.empty()) waitingBy_.erase(list);
-    waitingAt_.erase(at);
-}
-
-void HttpFront::ended(HttpSession *session, const std::string &address)
-{
-    waiting(session, address, false);
     std::lock_guard lock(mutex_);
     if (auto it = sessions_.find(session); it != sessions_.end()) {
         --it->second.thread->open;

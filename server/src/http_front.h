@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,19 +57,16 @@ public:
     // A place for a larger body of `account` (an upload: also one of the few in all); none
     // when it holds as many as it may.
     std::shared_ptr<void> bodySlot(const std::string &account, bool upload);
-    // A session waits for its client (a request not arrived whole): it may be closed to make
-    // room for a new connection. `waiting` false: it is served.
-    void waiting(HttpSession *session, const std::string &address, bool waiting);
     // The session has ended; its place is free.
-    void ended(HttpSession *session, const std::string &address);
+    void ended(HttpSession *session);
 
 private:
     struct Impl;
     void accept(IoThread &thread);
     // Another thread accepts too (from the first thread).
     void join(IoThread &thread);
-    // Over the budget (under the lock): the oldest waiting session of the address holding the
-    // most, taken out of the count to be closed; none when none waits.
+    // Over the budget (under the lock): the session waiting longest for its client, of the
+    // address with the most waiting, taken out of the count to be closed; none when none waits.
     std::shared_ptr<HttpSession> makeRoom();
 
     const FrontLimits limits_;
@@ -87,8 +83,6 @@ private:
         IoThread *thread;
     };
     std::map<HttpSession *, Open> sessions_;
-    std::map<std::string, std::list<HttpSession *>> waitingBy_;
-    std::map<HttpSession *, std::list<HttpSession *>::iterator> waitingAt_;
     std::vector<std::thread> threads_;
     std::atomic<bool> stopping_{false};
     std::unique_ptr<Impl> d; // last: its sessions go first

@@ -4,6 +4,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
@@ -34,7 +36,7 @@ HttpSession::HttpSession(HttpFront &front, SessionSweep &sweep, Socket socket)
 
 HttpSession::~HttpSession()
 {
-    front_.ended(this, address_);
+    front_.ended(this);
 }
 
 void HttpSession::start(bool room)
@@ -62,9 +64,11 @@ void HttpSession::close()
 
 void HttpSession::setWaiting(bool waiting)
 {
-    if (waiting == waitingListed_) return;
-    waitingListed_ = waiting;
-    front_.waiting(this, address_, waiting);
+    if (!waiting) return waitingSince_.store(0, std::memory_order_relaxed);
+    // Since the first moment of the wait; never 0.
+    std::int64_t none = 0;
+    const std::int64_t now = std::max<std::int64_t>(1, Clock::now().time_since_epoch().count());
+    waitingSince_.compare_exchange_strong(none, now, std::memory_order_relaxed);
 }
 
 void HttpSession::check(Clock::time_point now)
@@ -139,8 +143,6 @@ void HttpSession::sentAll()
     if (phase_ != Phase::Worker) return;
     worker_.store(kSessionWaits, std::memory_order_relaxed);
     framing_.end = doneEnd_;
-    // The worker listed the connection as waiting for its client, or closed it.
-    waitingListed_ = !doneEnd_;
     if (doneClosed_) return shut();
     answered(doneAt_);
 }

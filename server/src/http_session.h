@@ -40,6 +40,10 @@ public:
     void close();
     // By its thread's sweep: ends what is past its deadline or below the least rate.
     void check(std::chrono::steady_clock::time_point now);
+    // For the front making room: since when it waits for its client (a clock's count; 0: it
+    // does not), and the client's address.
+    std::int64_t waitingSince() const { return waitingSince_.load(std::memory_order_relaxed); }
+    const std::string &address() const { return address_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -98,6 +102,8 @@ private:
     // What the client still sends is read and dropped for a moment.
     void linger();
     void shut();
+    // Marks whether the connection waits for its client: while it does, it may be closed to
+    // make room for a new one.
     void setWaiting(bool waiting);
     // Of what was written, what still waits in the socket for the client.
     std::size_t unsentBytes();
@@ -116,7 +122,7 @@ private:
     std::string address_;
     Phase phase_ = Phase::Head;
     Framing framing_;
-    bool waitingListed_ = false;
+    std::atomic<std::int64_t> waitingSince_{0};
     bool reading_ = false;
     bool readFailed_ = false; // the client's end (or a failure) read while it was answered
     std::atomic<int> worker_{kWorking};
