@@ -21,6 +21,7 @@ WorkerPool::WorkerPool(Shares shares)
       accountsInAll_(std::max<std::size_t>(1, workers_ / 2)),
       writers_(shares.writers > 0 ? shares.writers : std::max<std::size_t>(1, workers_ / 2))
 {
+    ::sem_init(&ready_, 0, 0);
     for (std::size_t i = 0; i < workers_; ++i)
         threads_.emplace_back([this] { workLoop(); });
     timerThread_ = std::thread([this] { timerLoop(); });
@@ -29,6 +30,7 @@ WorkerPool::WorkerPool(Shares shares)
 WorkerPool::~WorkerPool()
 {
     stop();
+    ::sem_destroy(&ready_);
 }
 
 void WorkerPool::stop()
@@ -40,7 +42,8 @@ void WorkerPool::stop()
         if (stopping_) return;
         stopping_ = true;
     }
-    ready_.notify_all();
+    for (std::size_t i = 0; i < workers_; ++i)
+        ::sem_post(&ready_);
     timer_.notify_all();
     for (std::thread &t : threads_)
         t.join();
@@ -94,10 +97,8 @@ void WorkerPool::wake(std::unique_lock<std::mutex> &lock, std::size_t started)
 {
     // Woken after the lock is let go, so that the worker does not wake only to wait for it.
     lock.unlock();
-    if (started == 1)
-        ready_.notify_one();
-    else if (started > 1)
-        ready_.notify_all();
+    for (std::size_t i = 0; i < started; ++i)
+        ::sem_post(&ready_);
 }
 
 void WorkerPool::giveBack(const std::string &account, bool writes)
@@ -133,18 +134,20 @@ void WorkerPool::run(Turn turn, Work work)
 
 void WorkerPool::workLoop()
 {
-    std::unique_lock lock(mutex_);
     while (true) {
-        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !light_.empty(); });
-        if (stopping_) return;
-        auto &from = light_.empty() ? jobs_ : light_;
-        std::function<void()> job = std::move(from.front());
-        from.pop_front();
-        lock.unlock();
+        while (::sem_wait(&ready_) != 0) {
+        }
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            auto &from = light_.empty() ? jobs_ : light_;
+            job = std::move(from.front());
+            from.pop_front();
+        }
         job();
         // The job's turn goes back before the next is taken.
         job = nullptr;
-        lock.lock();
     }
 }
 

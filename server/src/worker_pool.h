@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <semaphore.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,7 +69,10 @@ private:
     const std::size_t accountsInAll_;
     const std::size_t writers_;
     std::mutex mutex_;
-    std::condition_variable ready_;
+    // Posted once for each job queued. A condition variable here cost two system calls more a
+    // request: the mutex it hands back to a woken worker is marked as wanted, and its unlock
+    // always calls the kernel.
+    sem_t ready_;
     std::condition_variable timer_;
     std::list<Waiting> waiting_;
     std::deque<std::function<void()>> jobs_;
