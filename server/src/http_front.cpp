@@ -109,22 +109,23 @@ void HttpFront::accept(IoThread &thread)
             return;
         }
         auto session = std::make_shared<HttpSession>(*this, thread.sweep, std::move(socket));
-        std::shared_ptr<HttpSession> closed;
+        std::vector<std::shared_ptr<HttpSession>> closed;
         bool room = true;
         bool many = false;
         {
             std::lock_guard lock(mutex_);
             if (limits_.maxConnections > 0 && open_ >= limits_.maxConnections) {
                 closed = makeRoom();
-                room = closed != nullptr;
+                room = !closed.empty();
             }
             ++open_;
             ++thread.open;
             sessions_[session.get()] = {session, &thread};
             many = d->io.front()->open >= kAcceptAloneBelow;
         }
-        if (closed) closed->close();
-        closed.reset();
+        for (auto &session : closed)
+            if (session) session->close();
+        closed.clear();
         if (&thread == d->io.front().get()) {
             accept(thread);
             if (many)
@@ -167,34 +168,31 @@ void HttpFront::join(IoThread &thread)
     });
 }
 
-std::shared_ptr<HttpSession> HttpFront::makeRoom()
+std::vector<std::shared_ptr<HttpSession>> HttpFront::makeRoom()
 {
-    // Looked for only when over the budget: a session marks its own wait, with no lock, at
-    // every request it waits for.
-    struct Address
-    {
-        std::size_t waiting = 0;
-        std::int64_t since = 0;
-        std::map<HttpSession *, Open>::iterator oldest;
-    };
-    std::map<std::string_view, Address> by;
-    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-        const std::int64_t since = it->first->waitingSince();
-        if (since == 0) continue;
-        Address &address = by[it->first->address()];
-        if (address.waiting++ == 0 || since < address.since) {
-            address.since = since;
-            address.oldest = it;
-        }
+    // A session marks its own wait, with no lock; the waiting ones are looked for only here.
+    // One look makes a few places at once (a 64th of the budget), so that a flood of new
+    // connections does not walk every session at each one.
+    std::map<std::string_view, std::size_t> waitingBy;
+    for (const auto &[session, open] : sessions_)
+        if (session->waitingSince() != 0) ++waitingBy[session->address()];
+    const auto most = std::max_element(waitingBy.begin(), waitingBy.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+    if (most == waitingBy.end()) return {};
+    std::vector<std::pair<std::int64_t, HttpSession *>> oldest;
+    for (const auto &[session, open] : sessions_)
+        if (const auto since = session->waitingSince(); since != 0 && session->address() == most->first)
+            oldest.emplace_back(since, session);
+    const std::size_t n = std::min(oldest.size(), std::max<std::size_t>(1, limits_.maxConnections / 64));
+    std::partial_sort(oldest.begin(), oldest.begin() + std::ptrdiff_t(n), oldest.end());
+    std::vector<std::shared_ptr<HttpSession>> closed;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto it = sessions_.find(oldest[i].second);
+        closed.push_back(it->second.session.lock());
+        --it->second.thread->open;
+        sessions_.erase(it);
+        --open_;
     }
-    const auto most = std::max_element(by.begin(), by.end(),
-                                       [](const auto &a, const auto &b) { return a.second.waiting < b.second.waiting; });
-    if (most == by.end()) return nullptr;
-    const auto it = most->second.oldest;
-    auto closed = it->second.session.lock();
-    --it->second.thread->open;
-    sessions_.erase(it);
-    --open_;
     return closed;
 }
 

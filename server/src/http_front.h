@@ -65,9 +65,9 @@ private:
     void accept(IoThread &thread);
     // Another thread accepts too (from the first thread).
     void join(IoThread &thread);
-    // Over the budget (under the lock): the session waiting longest for its client, of the
+    // Over the budget (under the lock): the sessions waiting longest for their clients, of the
     // address with the most waiting, taken out of the count to be closed; none when none waits.
-    std::shared_ptr<HttpSession> makeRoom();
+    std::vector<std::shared_ptr<HttpSession>> makeRoom();
 
     const FrontLimits limits_;
     const FrontHooks hooks_;
