@@ -135,8 +135,8 @@ void WorkerPool::run(Turn turn, Work work)
 void WorkerPool::workLoop()
 {
     while (true) {
-        while (::sem_wait(&ready_) != 0) {
-        }
+        // Only a signal breaks a wait off early.
+        while (::sem_wait(&ready_) != 0) {}
         std::function<void()> job;
         {
             std::lock_guard lock(mutex_);
