@@ -171,7 +171,13 @@ void WriteGroup::copyRest(bool &wakeSyncers) noexcept
             // After the checkpointer's copy, if one runs: it leaves the log as long as it was.
             logChanged_.wait(lock, [this] { return !copying_; });
         } else {
-            if (copying_ || logPages_ < logLimits_.restart || logPages_ < restRetryAt_) return;
+            if (logPages_ < logLimits_.restart || logPages_ < restRetryAt_) return;
+            if (copying_) {
+                if (logPages_ < logLimits_.hard) return;
+                // From the hard size on, a copy under way (its sync slow on a busy disk) does
+                // not let the log grow on: the writer waits for its end, then copies the rest.
+                logChanged_.wait(lock, [this] { return !copying_; });
+            }
             // Until the checkpointer has caught up, or could not.
             if (!restReady_ && logPages_ < restDue()) return;
         }
