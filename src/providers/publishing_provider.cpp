@@ -94,6 +94,8 @@ void PublishingProvider::loadSucceeded(const QString &list, ListSignal listChang
     emit changed();
 }
 
+// Called only while the store lives: a write whose store went while it was on its way (a
+// sign-out, the program closing) reloads nothing.
 QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload second)
 {
     QPointer<PublishingProvider> self(this);
@@ -466,28 +468,32 @@ QCoro::Task<int> PublishingProvider::getNextPurchaseReturnNumber()
 
 QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingBook(PublishingBook book)
 {
+    QPointer<PublishingProvider> self(this);
     if (auto message = validateBook(book)) co_return message;
     co_await ApiService::saveBook(book);
-    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingBook(PublishingBook book)
 {
+    QPointer<PublishingProvider> self(this);
     if (auto message = validateBook(book, true)) co_return message;
     co_await ApiService::updateBook(book);
-    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
     co_return std::nullopt;
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingBook(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteBook(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
 {
+    QPointer<PublishingProvider> self(this);
     // The server's current list, not ours: books added elsewhere go too.
     const QList<PublishingBook> serverBooks = co_await ApiService::getBooks();
     DeleteAllBooksResult result;
@@ -502,7 +508,7 @@ QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
             ++result.failed;
         }
     }
-    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
     co_return result;
 }
 
@@ -520,19 +526,22 @@ QCoro::Task<void> PublishingProvider::addCategory(QString name)
 
 QCoro::Task<void> PublishingProvider::updateCategory(QString id, QString name)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::updateCategory(id, name);
     // The server renames the category on its books too.
-    co_await reloadAfterWrite(&PublishingProvider::fetchCategories, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchCategories, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deleteCategory(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteCategory(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
 }
 
 QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUpdate update)
 {
+    QPointer<PublishingProvider> self(this);
     const JsonWrite::Object body{
         {QStringLiteral("method"), update.method},       {QStringLiteral("amount"), update.amount},
         {QStringLiteral("type"), update.type},           {QStringLiteral("categoryId"), update.categoryId},
@@ -540,7 +549,7 @@ QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUp
         {QStringLiteral("publisher"), update.publisher},
     };
     co_await ApiService::bulkUpdateBookPrices(body);
-    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<bool> PublishingProvider::placeImportedBook(PublishingBook &book)
@@ -638,6 +647,7 @@ QCoro::Task<BookImportResult> PublishingProvider::bulkAddBooks(QList<ImportRows:
 
 QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewPublishingClient values)
 {
+    QPointer<PublishingProvider> self(this);
     if (auto message = validateClient(values.companyName, values.isSupplier)) co_return message;
     const PublishingClient client{
         .id = values.id.isEmpty() ? newId() : values.id,
@@ -652,15 +662,16 @@ QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewP
         .isSupplier = values.isSupplier,
     };
     co_await ApiService::addClient(client);
-    co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchClients);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingClient(PublishingClient client)
 {
+    QPointer<PublishingProvider> self(this);
     if (auto message = validateClient(client.companyName, client.isSupplier, client.id)) co_return message;
     co_await ApiService::updateClient(client);
-    co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchClients);
     co_return std::nullopt;
 }
 
@@ -701,105 +712,121 @@ QCoro::Task<PartyImportResult> PublishingProvider::bulkAddClients(QList<QVariant
 
 QCoro::Task<void> PublishingProvider::deletePublishingClient(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteClient(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchClients);
 }
 
 // ---- documents ----
 
 QCoro::Task<void> PublishingProvider::addPublishingInvoice(PublishingSalesInvoice invoice)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::saveSalesInvoice(invoice, invoice.items);
-    co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingInvoice(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteSalesInvoice(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPublishingReturn(PublishingSalesReturn salesReturn)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::saveSalesReturn(salesReturn, salesReturn.items);
-    co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingReturn(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteSalesReturn(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPurchaseInvoice(PublishingPurchaseInvoice invoice)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::savePurchaseInvoice(invoice, invoice.items);
-    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePurchaseInvoice(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deletePurchaseInvoice(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPurchaseReturn(PublishingPurchaseReturn purchaseReturn)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::savePurchaseReturn(purchaseReturn, purchaseReturn.items);
-    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePurchaseReturn(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deletePurchaseReturn(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPublishingQuotation(PublishingQuotation quotation)
 {
+    QPointer<PublishingProvider> self(this);
     const QList<JsonWrite::Object> lines = lineMaps(quotation.items, quotation.id);
     co_await ApiService::saveQuotation(quotation.toJson(), lines);
-    co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
 }
 
 QCoro::Task<void> PublishingProvider::updatePublishingQuotation(PublishingQuotation quotation)
 {
+    QPointer<PublishingProvider> self(this);
     const QList<JsonWrite::Object> lines = lineMaps(quotation.items, quotation.id);
     co_await ApiService::updateQuotation(quotation.toJson(), lines);
-    co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingQuotation(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteQuotation(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
 }
 
 QCoro::Task<void> PublishingProvider::addPackingList(PackingList packingList)
 {
+    QPointer<PublishingProvider> self(this);
     const QList<JsonWrite::Object> lines = lineMaps(packingList.items, packingList.id);
     co_await ApiService::savePackingList(packingList.toJson(), lines);
-    co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
 }
 
 QCoro::Task<void> PublishingProvider::deletePackingList(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deletePackingList(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
 }
 
 // ---- treasury and bank ----
 
 QCoro::Task<void> PublishingProvider::addHouseTransaction(HouseTransaction transaction)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::addHouseTransaction(transaction);
-    co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::updateHouseTransaction(HouseTransaction transaction)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::updateHouseTransaction(transaction);
-    co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
@@ -814,21 +841,24 @@ QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
 
 QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransaction transaction)
 {
+    QPointer<PublishingProvider> self(this);
     if (transaction.id.isEmpty()) transaction.id = QStringLiteral("bank_") + newId();
     co_await ApiService::addBankDirectTransaction(std::move(transaction));
-    co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::updateBankDirectTransaction(QString id, BankDirectTransaction transaction)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::updateBankDirectTransaction(id, std::move(transaction));
-    co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::deleteBankDirectTransaction(QString id)
 {
+    QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteBankDirectTransaction(id);
-    co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }
 
 // ---- checks and figures ----

@@ -538,6 +538,58 @@ private slots:
         QCOMPARE(listLog.names, lists);
     }
 
+    // A write whose store goes while its answer is on its way (a sign-out, the program
+    // closing) reloads nothing, and touches nothing of the store once the answer comes.
+    void aWriteOutlivingItsStoreReloadsNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("sales invoice") << "invoice"
+                                       << "POST /api/sales-invoices";
+        QTest::newRow("book delete") << "deleteBook"
+                                     << "DELETE /api/books/b1";
+        QTest::newRow("client delete") << "deleteClient"
+                                       << "DELETE /api/clients/c1";
+        QTest::newRow("bank withdrawal delete") << "deleteBank"
+                                                << "DELETE /api/house-treasury/bank-transactions/k1";
+    }
+
+    void aWriteOutlivingItsStoreReloadsNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, request);
+        TestSupport::ClientSandbox sandbox;
+        ScriptedServer server;
+        sandbox.connect(server.apiBase());
+        scriptEmptyLists(server);
+        ScriptedResponse late;
+        late.status = request.startsWith("POST") ? 201 : 200;
+        late.body = "{}";
+        late.delayMs = 300;
+        server.script(request.section(' ', 0, 0), request.section(' ', 1), late);
+        server.setFallback({200, "[]"});
+        auto store = std::make_unique<PublishingProvider>();
+        waitLoaded(*store);
+        const qsizetype mark = server.requests().size();
+
+        // The write's coroutine is held here, past its store.
+        std::shared_ptr<void> writing;
+        auto hold = [&writing](auto task) { writing = std::make_shared<decltype(task)>(std::move(task)); };
+        if (operation == "invoice")
+            hold(store->addPublishingInvoice(invoiceWithOneLine()));
+        else if (operation == "deleteBook")
+            hold(store->deletePublishingBook("b1"));
+        else if (operation == "deleteClient")
+            hold(store->deletePublishingClient("c1"));
+        else if (operation == "deleteBank")
+            hold(store->deleteBankDirectTransaction("k1"));
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::requestsSince(server, mark), QStringList{request}, 5000);
+        store.reset();
+        // The answer comes 300 ms after the request; a reload would follow it at once.
+        QTest::qWait(1500);
+        QCOMPARE(TestSupport::requestsSince(server, mark), QStringList{request});
+    }
+
     void writeStandsWhenOnlyItsReloadFails()
     {
         TestSupport::ClientSandbox sandbox;
