@@ -94,8 +94,7 @@ void PublishingProvider::loadSucceeded(const QString &list, ListSignal listChang
     emit changed();
 }
 
-// Called only while the store lives: a write whose store went while it was on its way (a
-// sign-out, the program closing) reloads nothing.
+// The lists a write changed, reloaded; called only while the store lives.
 QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload second)
 {
     QPointer<PublishingProvider> self(this);
@@ -108,6 +107,15 @@ QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload seco
             // Kept as the store's load failure by the reload itself.
         }
     }
+}
+
+// A write whose store went while it was on its way (a sign-out, the program closing) reloads
+// nothing: `write` was started while the store lived, and is awaited here.
+QCoro::Task<void> PublishingProvider::writeThenReload(QCoro::Task<void> write, Reload first, Reload second)
+{
+    QPointer<PublishingProvider> self(this);
+    co_await std::move(write);
+    if (self) co_await reloadAfterWrite(first, second);
 }
 
 // ---- loading ----
@@ -468,27 +476,21 @@ QCoro::Task<int> PublishingProvider::getNextPurchaseReturnNumber()
 
 QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingBook(PublishingBook book)
 {
-    QPointer<PublishingProvider> self(this);
     if (auto message = validateBook(book)) co_return message;
-    co_await ApiService::saveBook(book);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::saveBook(book), &PublishingProvider::fetchBooks);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingBook(PublishingBook book)
 {
-    QPointer<PublishingProvider> self(this);
     if (auto message = validateBook(book, true)) co_return message;
-    co_await ApiService::updateBook(book);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::updateBook(book), &PublishingProvider::fetchBooks);
     co_return std::nullopt;
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingBook(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deleteBook(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::deleteBook(id), &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
@@ -526,30 +528,25 @@ QCoro::Task<void> PublishingProvider::addCategory(QString name)
 
 QCoro::Task<void> PublishingProvider::updateCategory(QString id, QString name)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::updateCategory(id, name);
     // The server renames the category on its books too.
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchCategories, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::updateCategory(id, name), &PublishingProvider::fetchCategories,
+                             &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deleteCategory(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deleteCategory(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
+    co_await writeThenReload(ApiService::deleteCategory(id), &PublishingProvider::fetchCategories);
 }
 
 QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUpdate update)
 {
-    QPointer<PublishingProvider> self(this);
     const JsonWrite::Object body{
         {QStringLiteral("method"), update.method},       {QStringLiteral("amount"), update.amount},
         {QStringLiteral("type"), update.type},           {QStringLiteral("categoryId"), update.categoryId},
         {QStringLiteral("author"), update.author},       {QStringLiteral("year"), update.year},
         {QStringLiteral("publisher"), update.publisher},
     };
-    co_await ApiService::bulkUpdateBookPrices(body);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::bulkUpdateBookPrices(body), &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<bool> PublishingProvider::placeImportedBook(PublishingBook &book)
@@ -647,7 +644,6 @@ QCoro::Task<BookImportResult> PublishingProvider::bulkAddBooks(QList<ImportRows:
 
 QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewPublishingClient values)
 {
-    QPointer<PublishingProvider> self(this);
     if (auto message = validateClient(values.companyName, values.isSupplier)) co_return message;
     const PublishingClient client{
         .id = values.id.isEmpty() ? newId() : values.id,
@@ -661,17 +657,14 @@ QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewP
         .isWhatsApp2 = values.isWhatsApp2,
         .isSupplier = values.isSupplier,
     };
-    co_await ApiService::addClient(client);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    co_await writeThenReload(ApiService::addClient(client), &PublishingProvider::fetchClients);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingClient(PublishingClient client)
 {
-    QPointer<PublishingProvider> self(this);
     if (auto message = validateClient(client.companyName, client.isSupplier, client.id)) co_return message;
-    co_await ApiService::updateClient(client);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    co_await writeThenReload(ApiService::updateClient(client), &PublishingProvider::fetchClients);
     co_return std::nullopt;
 }
 
@@ -712,121 +705,101 @@ QCoro::Task<PartyImportResult> PublishingProvider::bulkAddClients(QList<QVariant
 
 QCoro::Task<void> PublishingProvider::deletePublishingClient(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deleteClient(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    co_await writeThenReload(ApiService::deleteClient(id), &PublishingProvider::fetchClients);
 }
 
 // ---- documents ----
 
 QCoro::Task<void> PublishingProvider::addPublishingInvoice(PublishingSalesInvoice invoice)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::saveSalesInvoice(invoice, invoice.items);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::saveSalesInvoice(invoice, invoice.items), &PublishingProvider::fetchSales,
+                             &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingInvoice(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deleteSalesInvoice(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::deleteSalesInvoice(id), &PublishingProvider::fetchSales,
+                             &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPublishingReturn(PublishingSalesReturn salesReturn)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::saveSalesReturn(salesReturn, salesReturn.items);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::saveSalesReturn(salesReturn, salesReturn.items),
+                             &PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingReturn(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deleteSalesReturn(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::deleteSalesReturn(id), &PublishingProvider::fetchReturns,
+                             &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPurchaseInvoice(PublishingPurchaseInvoice invoice)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::savePurchaseInvoice(invoice, invoice.items);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::savePurchaseInvoice(invoice, invoice.items),
+                             &PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePurchaseInvoice(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deletePurchaseInvoice(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::deletePurchaseInvoice(id), &PublishingProvider::fetchPurchaseInvoices,
+                             &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPurchaseReturn(PublishingPurchaseReturn purchaseReturn)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::savePurchaseReturn(purchaseReturn, purchaseReturn.items);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::savePurchaseReturn(purchaseReturn, purchaseReturn.items),
+                             &PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deletePurchaseReturn(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deletePurchaseReturn(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
+    co_await writeThenReload(ApiService::deletePurchaseReturn(id), &PublishingProvider::fetchPurchaseReturns,
+                             &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::addPublishingQuotation(PublishingQuotation quotation)
 {
-    QPointer<PublishingProvider> self(this);
     const QList<JsonWrite::Object> lines = lineMaps(quotation.items, quotation.id);
-    co_await ApiService::saveQuotation(quotation.toJson(), lines);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+    co_await writeThenReload(ApiService::saveQuotation(quotation.toJson(), lines),
+                             &PublishingProvider::fetchQuotations);
 }
 
 QCoro::Task<void> PublishingProvider::updatePublishingQuotation(PublishingQuotation quotation)
 {
-    QPointer<PublishingProvider> self(this);
     const QList<JsonWrite::Object> lines = lineMaps(quotation.items, quotation.id);
-    co_await ApiService::updateQuotation(quotation.toJson(), lines);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+    co_await writeThenReload(ApiService::updateQuotation(quotation.toJson(), lines),
+                             &PublishingProvider::fetchQuotations);
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingQuotation(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deleteQuotation(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+    co_await writeThenReload(ApiService::deleteQuotation(id), &PublishingProvider::fetchQuotations);
 }
 
 QCoro::Task<void> PublishingProvider::addPackingList(PackingList packingList)
 {
-    QPointer<PublishingProvider> self(this);
     const QList<JsonWrite::Object> lines = lineMaps(packingList.items, packingList.id);
-    co_await ApiService::savePackingList(packingList.toJson(), lines);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
+    co_await writeThenReload(ApiService::savePackingList(packingList.toJson(), lines),
+                             &PublishingProvider::fetchPackingLists);
 }
 
 QCoro::Task<void> PublishingProvider::deletePackingList(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deletePackingList(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
+    co_await writeThenReload(ApiService::deletePackingList(id), &PublishingProvider::fetchPackingLists);
 }
 
 // ---- treasury and bank ----
 
 QCoro::Task<void> PublishingProvider::addHouseTransaction(HouseTransaction transaction)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::addHouseTransaction(transaction);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
+    co_await writeThenReload(ApiService::addHouseTransaction(transaction), &PublishingProvider::fetchHouseTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::updateHouseTransaction(HouseTransaction transaction)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::updateHouseTransaction(transaction);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
+    co_await writeThenReload(ApiService::updateHouseTransaction(transaction),
+                             &PublishingProvider::fetchHouseTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
@@ -841,24 +814,20 @@ QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
 
 QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransaction transaction)
 {
-    QPointer<PublishingProvider> self(this);
     if (transaction.id.isEmpty()) transaction.id = QStringLiteral("bank_") + newId();
-    co_await ApiService::addBankDirectTransaction(std::move(transaction));
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+    co_await writeThenReload(ApiService::addBankDirectTransaction(std::move(transaction)),
+                             &PublishingProvider::fetchBankTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::updateBankDirectTransaction(QString id, BankDirectTransaction transaction)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::updateBankDirectTransaction(id, std::move(transaction));
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+    co_await writeThenReload(ApiService::updateBankDirectTransaction(id, std::move(transaction)),
+                             &PublishingProvider::fetchBankTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::deleteBankDirectTransaction(QString id)
 {
-    QPointer<PublishingProvider> self(this);
-    co_await ApiService::deleteBankDirectTransaction(id);
-    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+    co_await writeThenReload(ApiService::deleteBankDirectTransaction(id), &PublishingProvider::fetchBankTransactions);
 }
 
 // ---- checks and figures ----

@@ -290,6 +290,8 @@ private:
     // Runs the reloads that follow a successful write. Their failures are already kept as
     // the load failure; the write itself stands.
     QCoro::Task<void> reloadAfterWrite(Reload first, Reload second = nullptr);
+    // Awaits a write started while the store lived, then reloads its lists if the store still does.
+    QCoro::Task<void> writeThenReload(QCoro::Task<void> write, Reload first, Reload second = nullptr);
     // Puts the new list in place; the old one is freed on m_retirer, and the memory it held
     // handed back to the system once it is of kHandBackFrom records or more.
     template <typename T>
